@@ -1,0 +1,67 @@
+#pragma once
+// Content assets: pictures, sounds and animation clips, loaded by name and
+// shared. They are plain data (not scene objects): fields hold them as
+// shared pointers.
+//
+// Picture names:
+//   "emoji:🍎"            a glyph of the colour emoji font (136x128 px)
+//   "emoji:🍎@1.5"        the same drawn 1.5 times as large
+//   "shape:NAME"          a drawn shape declared in content/shapes.json
+//   "pictures/x.png"      a PNG file under the content folder
+// Sound names: "sounds/x.wav" or ".ogg" files, or "synth:NAME" declared in
+// content/sounds.json. Animation clips: "NAME" declared in
+// content/animations.json.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace pb {
+
+struct Sprite {
+    std::string name;
+    float widthPx = 100, heightPx = 100;
+    float pixelsPerUnit = 100;
+    Vec2 pivot{0.5f, 0.5f};  // 0..1 from the bottom left
+    // Nine-slice borders in pixels (left, bottom, right, top) for sliced drawing.
+    float border[4] = {0, 0, 0, 0};
+    bool missing = false;  // drawn as a placeholder
+    Vec2 worldSize() const { return {widthPx / pixelsPerUnit, heightPx / pixelsPerUnit}; }
+    // Filled in by the drawing backend.
+    mutable std::shared_ptr<void> texture;
+};
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+struct AudioClip {
+    std::string name;
+    float length = 0.2f;  // seconds
+    bool missing = false;
+    mutable std::shared_ptr<void> data;  // filled in by the audio backend
+};
+using AudioClipPtr = std::shared_ptr<const AudioClip>;
+
+struct AnimationClipData;  // keyframes, see platform/anim/animation.h
+struct AnimationClip {
+    std::string name;
+    float length = 1;
+    bool loop = false;
+    std::shared_ptr<const AnimationClipData> data;
+};
+using AnimationClipPtr = std::shared_ptr<const AnimationClip>;
+
+namespace Assets {
+// The content folder (default: the one the build was made with, overridable
+// by PEBBLE_CONTENT_DIR in the environment).
+const std::string& contentDir();
+void setContentDir(std::string dir);
+// Loads or returns the cached asset; a missing one logs an error once and
+// comes back marked `missing` (never null for a non-empty name).
+SpritePtr sprite(std::string_view name);
+AudioClipPtr clip(std::string_view name);
+AnimationClipPtr animation(std::string_view name);
+void clearCache();
+}  // namespace Assets
+
+}  // namespace pb

@@ -1,0 +1,236 @@
+#pragma once
+// One field table per component type: the public fields that scene files
+// fill, by name and type. It serves loading scene files, copying templates
+// and diagnostics; no component reads scene-file keys by hand.
+//
+//   PB_COMPONENT(ItemMover, Component) {
+//       f.field("interactableLayer", &ItemMover::interactableLayer);
+//       f.field("BottomYLimit", &ItemMover::BottomYLimit);
+//   }
+//
+// The second argument names the registered base type whose fields are
+// inherited ("Component" for none). Supported field types: bool, int, float,
+// std::string, Vec2, Vec3, Quat, Colour, LayerMask, SpritePtr, AudioClipPtr,
+// AnimationClipPtr, Ref<GameObject>, Ref<Transform>, Ref<AnyComponent>,
+// registered enums, and std::vector of any of these.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/physics/physics.h"
+#include "platform/render/assets.h"
+#include "platform/scene/game_object.h"
+
+namespace pb {
+
+// A read-only view of one JSON value of a scene file (keeps the JSON library
+// out of game code).
+class JsonView {
+public:
+    explicit JsonView(const void* j = nullptr) : j_(j) {}
+    bool isNull() const;
+    bool isBool() const;
+    bool isNumber() const;
+    bool isString() const;
+    bool isArray() const;
+    bool isObject() const;
+    size_t size() const;
+    JsonView at(size_t i) const;
+    JsonView get(std::string_view key) const;  // null view when absent
+    bool has(std::string_view key) const;
+    bool asBool() const;
+    double asNumber() const;
+    std::string asString() const;
+    std::string dump() const;
+    const void* raw() const { return j_; }
+
+private:
+    const void* j_;
+};
+
+// Thrown by field readers; the loader adds the file, object and field names.
+struct FieldError {
+    std::string message;
+};
+
+class LoadContext {
+public:
+    virtual ~LoadContext() = default;
+    // Resolves a reference value (a path string or a {"template": ...}
+    // object) to a scene object; called after every object exists.
+    virtual void deferReference(JsonView value, std::function<void(GameObject*)> apply) = 0;
+};
+
+class CloneContext {
+public:
+    // Where a referenced object or component went in the copy, if it was
+    // inside the copied subtree; otherwise the original.
+    Object* remap(Object* original) const {
+        auto it = map.find(original);
+        return it == map.end() ? original : it->second;
+    }
+    std::map<Object*, Object*> map;
+};
+
+// ---- per-type readers -------------------------------------------------------
+void readField(JsonView v, bool& out, LoadContext&);
+void readField(JsonView v, int& out, LoadContext&);
+void readField(JsonView v, uint32_t& out, LoadContext&);
+void readField(JsonView v, float& out, LoadContext&);
+void readField(JsonView v, std::string& out, LoadContext&);
+void readField(JsonView v, Vec2& out, LoadContext&);
+void readField(JsonView v, Vec3& out, LoadContext&);
+void readField(JsonView v, Quat& out, LoadContext&);
+void readField(JsonView v, Colour& out, LoadContext&);
+void readField(JsonView v, LayerMask& out, LoadContext&);
+void readField(JsonView v, SpritePtr& out, LoadContext&);
+void readField(JsonView v, AudioClipPtr& out, LoadContext&);
+void readField(JsonView v, AnimationClipPtr& out, LoadContext&);
+
+// Enums read from their names.
+template <class E>
+struct EnumNames;  // specialise: static const std::vector<std::pair<const char*, E>> values;
+
+template <class E>
+    requires std::is_enum_v<E>
+void readField(JsonView v, E& out, LoadContext&) {
+    if (v.isNumber()) {
+        out = static_cast<E>(static_cast<int>(v.asNumber()));
+        return;
+    }
+    if (!v.isString()) throw FieldError{"expected the name of a value"};
+    std::string s = v.asString();
+    for (auto& [n, e] : EnumNames<E>::values)
+        if (s == n) {
+            out = e;
+            return;
+        }
+    throw FieldError{"unknown value \"" + s + "\""};
+}
+
+template <class T>
+void readField(JsonView v, Ref<T>& out, LoadContext& ctx) {
+    if (v.isNull()) {
+        out = nullptr;
+        return;
+    }
+    if (!v.isString() && !v.isObject()) throw FieldError{"expected a reference (a path to an object)"};
+    Ref<T>* target = &out;
+    ctx.deferReference(v, [target, text = v.dump()](GameObject* go) {
+        if constexpr (std::is_same_v<T, GameObject>) {
+            *target = go;
+        } else if constexpr (std::is_same_v<T, Transform>) {
+            *target = &go->transform();
+        } else {
+            T* c = go->getComponent<T>();
+            if (!c) throw FieldError{"the object " + text + " has no component of the wanted type"};
+            *target = c;
+        }
+    });
+}
+
+template <class T>
+void readField(JsonView v, std::vector<T>& out, LoadContext& ctx) {
+    if (!v.isArray()) throw FieldError{"expected a list"};
+    out.clear();
+    out.resize(v.size());  // references keep pointers into the list: no growth after this
+    for (size_t i = 0; i < v.size(); ++i) {
+        try {
+            readField(v.at(i), out[i], ctx);
+        } catch (FieldError& e) {
+            throw FieldError{"item " + std::to_string(i) + ": " + e.message};
+        }
+    }
+}
+
+// ---- copying with references remapped into the copy ---------------------------
+template <class T>
+void copyField(const T& src, T& dst, const CloneContext&) {
+    dst = src;
+}
+template <class T>
+void copyField(const Ref<T>& src, Ref<T>& dst, const CloneContext& ctx) {
+    T* p = src.get();
+    dst = p ? static_cast<T*>(ctx.remap(p)) : nullptr;
+}
+template <class T>
+void copyField(const std::vector<T>& src, std::vector<T>& dst, const CloneContext& ctx) {
+    dst.resize(src.size());
+    for (size_t i = 0; i < src.size(); ++i) copyField(src[i], dst[i], ctx);
+}
+
+struct FieldInfo {
+    std::string name;
+    std::function<void(Component&, JsonView, LoadContext&)> load;
+    std::function<void(const Component&, Component&, const CloneContext&)> copy;
+};
+
+struct ComponentTypeInfo {
+    std::string name;
+    std::string baseName;
+    std::type_index type = typeid(void);
+    std::function<std::unique_ptr<Component>()> create;
+    std::vector<FieldInfo> ownFields;
+    // Own fields and inherited ones (resolved on first use).
+    const std::vector<FieldInfo>& fields() const;
+    const FieldInfo* field(std::string_view n) const;
+
+    mutable std::vector<FieldInfo> allFields_;
+    mutable bool resolved_ = false;
+};
+
+template <class T>
+class FieldTable {
+public:
+    explicit FieldTable(ComponentTypeInfo& info) : info_(info) {}
+    template <class M>
+    FieldTable& field(std::string name, M T::*member) {
+        FieldInfo f;
+        f.name = name;
+        f.load = [member](Component& c, JsonView v, LoadContext& ctx) {
+            readField(v, static_cast<T&>(c).*member, ctx);
+        };
+        f.copy = [member](const Component& s, Component& d, const CloneContext& ctx) {
+            copyField(static_cast<const T&>(s).*member, static_cast<T&>(d).*member, ctx);
+        };
+        info_.ownFields.push_back(std::move(f));
+        return *this;
+    }
+
+private:
+    ComponentTypeInfo& info_;
+};
+
+namespace ComponentRegistry {
+ComponentTypeInfo& add(ComponentTypeInfo info);
+const ComponentTypeInfo* find(std::string_view name);
+const ComponentTypeInfo* find(const Component& c);
+std::vector<std::string> names();
+
+template <class T>
+bool registerType(const char* name, const char* base, void (*describe)(FieldTable<T>&)) {
+    ComponentTypeInfo info;
+    info.name = name;
+    info.baseName = base;
+    info.type = typeid(T);
+    if constexpr (!std::is_abstract_v<T>) info.create = [] { return std::unique_ptr<Component>(new T()); };
+    ComponentTypeInfo& stored = add(std::move(info));
+    FieldTable<T> table(stored);
+    describe(table);
+    return true;
+}
+}  // namespace ComponentRegistry
+
+}  // namespace pb
+
+#define PB_COMPONENT(Type, Base)                                                               \
+    static void pb_describe_##Type(::pb::FieldTable<Type>& f);                                 \
+    namespace {                                                                                \
+    [[maybe_unused]] const bool pb_registered_##Type =                                         \
+        ::pb::ComponentRegistry::registerType<Type>(#Type, #Base, &pb_describe_##Type);        \
+    }                                                                                          \
+    static void pb_describe_##Type([[maybe_unused]] ::pb::FieldTable<Type>& f)

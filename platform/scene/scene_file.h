@@ -1,0 +1,29 @@
+#pragma once
+// Scene files: JSON descriptions of scenes and reusable templates (format in
+// docs/scene-format.md). Building one creates its objects in the World with
+// their components and field values; a bad file gives one clear error naming
+// the file, the object and the field, and builds nothing.
+#include <string>
+#include <vector>
+
+#include "platform/scene/world.h"
+
+namespace pb::SceneFile {
+
+struct Result {
+    bool ok = false;
+    std::string error;                 // "file: object \"A/B\": field \"x\": expected a number"
+    std::string sceneName;             // the name the file declares
+    std::vector<GameObject*> roots;    // top-level objects built
+};
+
+// The scene name a file declares, without building it ("" and an error on failure).
+std::string declaredName(const std::string& jsonText, const std::string& label, std::string* error = nullptr);
+// Builds the file's objects into the world (inside beginLoading/adoptLoaded).
+Result build(World& world, const std::string& jsonText, const std::string& label);
+// Builds one template description (a JSON object) as a stored template.
+Result buildTemplate(World& world, const std::string& jsonText, const std::string& label);
+// Loads every *.json of content/templates as shared templates (once per World).
+void loadSharedTemplates(World& world);
+
+}  // namespace pb::SceneFile

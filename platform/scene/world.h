@@ -1,0 +1,172 @@
+#pragma once
+// The World runs the game: it owns every scene object, loads scenes, drives
+// the component lifecycle and the frame loop. There is one current World at a
+// time (`World::current()`); tests make a fresh one for each case.
+//
+// Order of one frame (World::step):
+//   1. input: touches, pointer and keys for this frame; pointer presses and
+//      releases on colliders (onPointerDown / onPointerUp)
+//   2. physics: fixed steps of Time::fixedDeltaTime(), each followed by its
+//      collision and trigger calls
+//   3. start() for components that have not started, then update()
+//   4. timed sequences whose wait is over
+//   5. tweens
+//   6. lateUpdate()
+//   7. animators and particles, then drawing (by the presentation backend)
+//   8. end of frame: a requested scene load replaces the current scene, then
+//      objects destroyed during the frame are removed
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/task.h"
+#include "platform/scene/game_object.h"
+
+namespace pb {
+
+class PhysicsWorld2D;
+class TweenSystem;
+class InputSystem;
+class Presentation;
+struct SceneDescription;
+
+// Hooks that engine services (animators, particles, audio, UI, drawing)
+// register to take part in the frame. Each runs at its place in the order.
+struct FrameHooks {
+    std::function<void()> afterInput;      // UI hit tests
+    std::function<void()> afterLateUpdate;  // animators, particles, audio
+    std::function<void()> draw;            // drawing and presenting
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* current();
+
+    // ---- objects ------------------------------------------------------------
+    GameObject* createObject(std::string name, Transform* parent = nullptr);
+    // Copies an object with all its components, field values and children.
+    // References inside the copied subtree point into the copy. The copy is
+    // named like the original plus " (Clone)".
+    GameObject* instantiate(const GameObject& original, Transform* parent = nullptr);
+    GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    // Destroys at the end of the frame (with all children for an object).
+    void destroy(Object* obj);
+    void destroy(Object* obj, float delaySeconds);
+    // Destroys now. Only for code outside the frame (loading, tests).
+    void destroyImmediate(Object* obj);
+    // The object survives scene loads.
+    void dontDestroyOnLoad(GameObject* obj);
+
+    // Roots of all loaded scenes and of the kept objects, in creation order.
+    const std::vector<GameObject*>& roots() const { return roots_; }
+    // Finds by name or "path/to/object" among active objects (or all).
+    GameObject* find(std::string_view nameOrPath, bool includeInactive = false) const;
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    template <class T> T* findObjectOfType(bool includeInactive = false) const {
+        for (auto* r : roots_)
+            if (auto* c = r->getComponentInChildren<T>(includeInactive)) return c;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto* r : roots_) {
+            auto v = r->getComponentsInChildren<T>(includeInactive);
+            out.insert(out.end(), v.begin(), v.end());
+        }
+        return out;
+    }
+
+    // ---- scenes -------------------------------------------------------------
+    // Registers a scene under a name (from a file or an in-memory text).
+    void registerSceneFile(std::string name, std::string path);
+    void registerSceneText(std::string name, std::string jsonText);
+    // Registers every scene file of a folder under the names they declare.
+    void registerSceneFolder(const std::string& folder);
+    bool hasScene(std::string_view name) const;
+    std::vector<std::string> sceneNames() const;
+    // Loads at the end of this frame, replacing the current scene.
+    void loadScene(std::string_view name);
+    // Loads now (start of the program, tests). Returns false and logs on error.
+    bool loadSceneNow(std::string_view name);
+    bool isSceneLoadPending() const { return !pendingScene_.empty(); }
+    const std::string& activeSceneName() const { return activeScene_; }
+    // While a scene file is being built, new objects wait for their
+    // lifecycle calls until adoptLoaded(): every object of the file is
+    // created (awake) before any is enabled, and all before any start step.
+    void beginLoading();
+    void adoptLoaded(const std::vector<GameObject*>& newRoots);
+    bool isLoading() const { return loading_ > 0; }
+
+    // Templates: stored objects that are copied into the scene
+    // (instantiate). They are never active, found or drawn themselves. Those
+    // of a scene file go when the scene is unloaded; shared ones stay.
+    void addTemplate(std::string name, GameObject* root, bool shared = false);
+    GameObject* findTemplate(std::string_view name) const;
+
+    // ---- frame --------------------------------------------------------------
+    void step(float realDelta);
+    FrameHooks& hooks() { return hooks_; }
+
+    PhysicsWorld2D& physics() { return *physics_; }
+    TweenSystem& tweens() { return *tweens_; }
+    InputSystem& input() { return *input_; }
+
+    // ---- used by components and the scene graph -----------------------------
+    void startRoutine(Component& owner, Task task);
+    void stopRoutines(const Component& owner);
+    size_t routineCount() const;
+    void onActiveChanged(GameObject& obj, bool wasActive);
+    void onComponentEnabledChanged(Component& c);
+    void onComponentAttached(Component& c);
+    void onParentChanged(GameObject& obj);
+
+private:
+    struct Routine;
+    void awakeTree(GameObject& obj);
+    void enableTree(GameObject& obj);
+    void setTreeActive(GameObject& obj, bool nowActive);
+    void callEnable(Component& c);
+    void callDisable(Component& c);
+    void runStarts();
+    void runRoutines();
+    void flushDestroyed();
+    void dispatchPointer();
+    void removeRoot(GameObject* obj);
+    void destroyNow(GameObject* obj);
+    void destroyComponentNow(Component* c);
+    void unloadScene();
+    bool loadSceneNowImpl(const std::string& name);
+
+    std::vector<GameObject*> roots_;
+    std::vector<std::unique_ptr<GameObject>> objects_;  // ownership of every object
+    std::vector<Ref<Object>> destroyQueue_;
+    struct Delayed { Ref<Object> obj; double at; };
+    std::vector<Delayed> delayedDestroy_;
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<std::unique_ptr<Routine>> routines_;
+    std::string activeScene_;
+    std::string pendingScene_;
+    struct SceneSource { std::string name, path, text; };
+    std::vector<SceneSource> scenes_;
+    FrameHooks hooks_;
+    std::unique_ptr<PhysicsWorld2D> physics_;
+    std::unique_ptr<TweenSystem> tweens_;
+    std::unique_ptr<InputSystem> input_;
+    Ref<GameObject> pressedObject_;
+    bool inFrame_ = false;
+    int loading_ = 0;
+    std::vector<GameObject*> pendingAdopt_;
+    struct TemplateEntry { std::string name; GameObject* root; bool shared; };
+    std::vector<TemplateEntry> templates_;
+    World* previous_ = nullptr;
+};
+
+}  // namespace pb

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh --test
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DPEBBLE_SANITIZE=ON >/dev/null
+cmake --build build-test -j"$(nproc)"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build-test --output-on-failure -j"$(nproc)" </dev/null
+# The save-file reader's fuzz run, if the fuzz script exists.
+if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh; fi
