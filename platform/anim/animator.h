@@ -81,4 +81,10 @@ private:
     float emitDebt_ = 0;
 };
 
+// Advances every enabled animator and particle effect of the current World;
+// the frame loop calls it after lateUpdate with the scaled frame time.
+namespace AnimationSystem {
+void advance(float dt);
+}
+
 }  // namespace pb

@@ -1,7 +1,6 @@
 #pragma once
 // The engine's log. Diagnostics go here, never to the player. Tests read the
 // recorded lines back.
-#include <format>
 #include <string>
 #include <vector>
 

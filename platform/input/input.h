@@ -97,6 +97,8 @@ public:
 private:
     RawInput pending_;
     std::vector<RawInput::Finger> down_;
+    std::vector<int64_t> fresh_;      // went down since the last poll
+    std::vector<int64_t> liftLater_;  // lifted before any frame saw them down
 };
 
 // The game's view of input (reads the current World's InputSystem).

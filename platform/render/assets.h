@@ -62,6 +62,13 @@ SpritePtr sprite(std::string_view name);
 AudioClipPtr clip(std::string_view name);
 AnimationClipPtr animation(std::string_view name);
 void clearCache();
+namespace detail {
+// Each module empties its own cache (pictures: render, sounds: audio,
+// animations: anim); clearCache() calls all three.
+void clearPictures();
+void clearSounds();
+void clearAnimations();
+}  // namespace detail
 }  // namespace Assets
 
 }  // namespace pb

@@ -97,9 +97,11 @@ struct EnumNames;  // specialise: static const std::vector<std::pair<const char*
 
 template <class E>
     requires std::is_enum_v<E>
-void readField(JsonView v, E& out, LoadContext&) {
+void readField(JsonView v, E& out, LoadContext& ctx) {
     if (v.isNumber()) {
-        out = static_cast<E>(static_cast<int>(v.asNumber()));
+        int n = 0;
+        readField(v, n, ctx);  // whole numbers only
+        out = static_cast<E>(n);
         return;
     }
     if (!v.isString()) throw FieldError{"expected the name of a value"};
@@ -109,7 +111,9 @@ void readField(JsonView v, E& out, LoadContext&) {
             out = e;
             return;
         }
-    throw FieldError{"unknown value \"" + s + "\""};
+    std::string known;
+    for (auto& [n, e] : EnumNames<E>::values) known += std::string(known.empty() ? "" : ", ") + n;
+    throw FieldError{"unknown value \"" + s + "\" (one of: " + known + ")"};
 }
 
 template <class T>
@@ -147,6 +151,9 @@ void readField(JsonView v, std::vector<T>& out, LoadContext& ctx) {
     }
 }
 
+// std::vector<bool> hands out proxies, not bool&, so it has its own reader.
+void readField(JsonView v, std::vector<bool>& out, LoadContext& ctx);
+
 // ---- copying with references remapped into the copy ---------------------------
 template <class T>
 void copyField(const T& src, T& dst, const CloneContext&) {
@@ -162,6 +169,7 @@ void copyField(const std::vector<T>& src, std::vector<T>& dst, const CloneContex
     dst.resize(src.size());
     for (size_t i = 0; i < src.size(); ++i) copyField(src[i], dst[i], ctx);
 }
+inline void copyField(const std::vector<bool>& src, std::vector<bool>& dst, const CloneContext&) { dst = src; }
 
 struct FieldInfo {
     std::string name;

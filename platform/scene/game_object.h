@@ -52,7 +52,7 @@ public:
     template <class T> T* getComponentInChildren(bool includeInactive = false) const;
 
     // The type name this component was registered under ("ItemMover").
-    virtual const char* typeName() const { return "Component"; }
+    virtual const char* typeName() const;
 
     // Lifecycle hooks.
     virtual void awake() {}

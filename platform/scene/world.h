@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/task.h"
@@ -31,13 +32,14 @@ class TweenSystem;
 class InputSystem;
 class Presentation;
 struct SceneDescription;
+class CloneContext;
 
 // Hooks that engine services (animators, particles, audio, UI, drawing)
 // register to take part in the frame. Each runs at its place in the order.
+// (Animators, particles and audio are advanced by the World itself.)
 struct FrameHooks {
-    std::function<void()> afterInput;      // UI hit tests
-    std::function<void()> afterLateUpdate;  // animators, particles, audio
-    std::function<void()> draw;            // drawing and presenting
+    std::vector<std::function<void()>> afterInput;  // UI hit tests and clicks
+    std::function<void()> draw;                     // drawing and presenting
 };
 
 class World {
@@ -126,7 +128,7 @@ public:
     void onActiveChanged(GameObject& obj, bool wasActive);
     void onComponentEnabledChanged(Component& c);
     void onComponentAttached(Component& c);
-    void onParentChanged(GameObject& obj);
+    void onParentChanged(GameObject& obj, bool wasActive);
 
 private:
     struct Routine;
@@ -146,7 +148,11 @@ private:
     bool loadSceneNowImpl(const std::string& name);
 
     std::vector<GameObject*> roots_;
-    std::vector<std::unique_ptr<GameObject>> objects_;  // ownership of every object
+    std::unordered_map<const GameObject*, std::unique_ptr<GameObject>> owned_;  // every object
+    std::unique_ptr<GameObject> templateHolder_;  // inactive parent of stored templates
+    GameObject* cloneTree(const GameObject& src, Transform* parent, CloneContext& ctx,
+                          std::vector<std::pair<const Component*, Component*>>& pairs);
+    void collectTree(GameObject& obj, std::vector<GameObject*>& out);
     std::vector<Ref<Object>> destroyQueue_;
     struct Delayed { Ref<Object> obj; double at; };
     std::vector<Delayed> delayedDestroy_;
@@ -163,6 +169,7 @@ private:
     Ref<GameObject> pressedObject_;
     bool inFrame_ = false;
     int loading_ = 0;
+    double fixedAccumulator_ = 0;
     std::vector<GameObject*> pendingAdopt_;
     struct TemplateEntry { std::string name; GameObject* root; bool shared; };
     std::vector<TemplateEntry> templates_;

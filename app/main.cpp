@@ -1,0 +1,141 @@
+// pebblestreet: the game's executable. Opens the window (or runs headless),
+// loads the first scene and runs the frame loop.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/options.h"
+#include "core/game_info.h"
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/input/input_script.h"
+#include "platform/io/services.h"
+#include "platform/render/assets.h"
+#include "platform/scene/scene_file.h"
+#include "platform/scene/world.h"
+
+using namespace pb;
+
+namespace {
+
+constexpr float kHeadlessFrame = 1.f / 60.f;
+// The scenes the game may start on, best first, until the menus exist.
+const char* kStartScenes[] = {"1. MainMenu Scene", "Playroom", "Sample"};
+
+std::optional<std::string> readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A scene named on the command line: a registered name, or a scene file.
+bool resolveScene(World& world, const std::string& wanted, std::string& name, std::string& error) {
+    if (wanted.empty()) {
+        for (const char* s : kStartScenes)
+            if (world.hasScene(s)) {
+                name = s;
+                return true;
+            }
+        auto all = world.sceneNames();
+        if (all.empty()) {
+            error = "no scenes were found in " + Assets::contentDir() + "/scenes";
+            return false;
+        }
+        name = all.front();
+        return true;
+    }
+    if (world.hasScene(wanted)) {
+        name = wanted;
+        return true;
+    }
+    if (std::filesystem::is_regular_file(wanted)) {
+        auto text = readText(wanted);
+        if (!text) {
+            error = "cannot read " + wanted;
+            return false;
+        }
+        std::string err;
+        name = SceneFile::declaredName(*text, wanted, &err);
+        if (name.empty()) {
+            error = err;
+            return false;
+        }
+        world.registerSceneFile(name, wanted);
+        return true;
+    }
+    error = "there is no scene or scene file \"" + wanted + "\"";
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = app::parseOptions(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "pebblestreet: %s\n", error.c_str());
+        return 2;
+    }
+    const app::Options& opt = *parsed;
+    if (opt.help) {
+        std::fputs(app::usage(), stdout);
+        return 0;
+    }
+    if (opt.headless && !opt.screenshot.empty()) {
+        std::fprintf(stderr, "pebblestreet: --screenshot needs a window (use SDL_VIDEODRIVER=offscreen instead of --headless)\n");
+        return 2;
+    }
+
+    Log::setPrintLevel(LogLevel::Info);
+    GameInfo::logBuild();
+    if (!opt.dataDir.empty()) Files::setPersistentDataPath(opt.dataDir);
+    Device::setOnline(!opt.offline);
+    if (opt.seed) Random::seed(*opt.seed);
+
+    World world;
+    world.registerSceneFolder(Assets::contentDir() + "/scenes");
+
+    std::shared_ptr<ScriptedInput> scripted;
+    std::unique_ptr<InputScript> script;
+    if (!opt.inputScript.empty()) {
+        auto text = readText(opt.inputScript);
+        if (!text) {
+            std::fprintf(stderr, "pebblestreet: cannot read the input script %s\n", opt.inputScript.c_str());
+            return 2;
+        }
+        script = InputScript::parse(*text, &error);
+        if (!script) {
+            std::fprintf(stderr, "pebblestreet: %s\n", error.c_str());
+            return 2;
+        }
+        scripted = std::make_shared<ScriptedInput>();
+        world.input().setSource(scripted);
+    }
+
+    std::string scene;
+    if (!resolveScene(world, opt.scene, scene, error)) {
+        std::fprintf(stderr, "pebblestreet: %s\n", error.c_str());
+        return 2;
+    }
+    if (!world.loadSceneNow(scene)) {
+        std::fprintf(stderr, "pebblestreet: the scene \"%s\" could not be loaded (see the log above)\n", scene.c_str());
+        return 1;
+    }
+
+    if (!opt.headless) {
+        std::fprintf(stderr, "pebblestreet: the window is not available in this build yet; use --headless\n");
+        return 2;
+    }
+
+    for (int frame = 0; opt.frames < 0 || frame < opt.frames; ++frame) {
+        if (script && scripted) script->beforeFrame(*scripted);
+        world.step(kHeadlessFrame);
+        if (Device::quitRequested() || world.input().quitRequested()) break;
+        if (opt.frames < 0 && script && script->finished()) break;
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The command line of pebblestreet.
+#include <optional>
+#include <string>
+
+namespace pb::app {
+
+struct Options {
+    bool headless = false;
+    int frames = -1;  // stop after N frames (-1: run until quit)
+    std::string scene;
+    std::string screenshot;
+    int screenshotAfter = 1;
+    std::string dataDir;
+    bool offline = false;
+    std::optional<unsigned long long> seed;
+    std::string inputScript;
+    std::string printSave;
+    bool help = false;
+    int width = 1280, height = 723;
+};
+
+// Parses the options; on error returns nothing and fills `error` with one line.
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
+const char* usage();
+
+}  // namespace pb::app

@@ -1,0 +1,111 @@
+#include "platform/input/input_script.h"
+
+#include <sstream>
+
+#include "platform/render/camera.h"
+
+namespace pb {
+
+namespace {
+Vec2 toScreen(bool pixels, float x, float y) {
+    if (pixels) return {x, y};
+    Camera* cam = Camera::main();
+    if (!cam) return {x, y};
+    return cam->worldToScreenPoint({x, y, 0}).xy();
+}
+}  // namespace
+
+std::unique_ptr<InputScript> InputScript::parse(const std::string& text, std::string* error) {
+    auto script = std::unique_ptr<InputScript>(new InputScript());
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = "input script line " + std::to_string(number) + ": " + why;
+        return nullptr;
+    };
+    while (std::getline(in, line)) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        Command c;
+        c.line = number;
+        auto readPoint = [&](bool withFrames) {
+            if (!(words >> c.x >> c.y)) return false;
+            if (withFrames && !(words >> c.frames)) c.frames = 1;
+            return c.frames >= 0;
+        };
+        if (word == "wait") {
+            c.op = Op::Wait;
+            if (!(words >> c.frames) || c.frames < 0) return fail("wait takes a number of frames");
+        } else if (word == "down" || word == "downpx") {
+            c.op = Op::Down;
+            c.pixels = word == "downpx";
+            if (!readPoint(false)) return fail(word + " takes x and y");
+        } else if (word == "move" || word == "movepx") {
+            c.op = Op::Move;
+            c.pixels = word == "movepx";
+            if (!readPoint(true)) return fail(word + " takes x, y and optionally frames");
+        } else if (word == "up") {
+            c.op = Op::Up;
+        } else if (word == "cancel") {
+            c.op = Op::Cancel;
+        } else if (word == "back") {
+            c.op = Op::Back;
+        } else if (word == "finger") {
+            c.op = Op::Finger;
+            if (!(words >> c.frames) || c.frames < 0 || c.frames > 9) return fail("finger takes 0 to 9");
+        } else {
+            return fail("unknown command \"" + word + "\"");
+        }
+        std::string extra;
+        if (words >> extra) return fail("unexpected \"" + extra + "\"");
+        script->commands_.push_back(c);
+    }
+    return script;
+}
+
+void InputScript::beforeFrame(ScriptedInput& input) {
+    if (moveLeft_ > 0) {
+        --moveLeft_;
+        float t = 1.f - static_cast<float>(moveLeft_) / static_cast<float>(moveTotal_);
+        fingerAt_[finger_] = moveFrom_ + (moveTo_ - moveFrom_) * t;
+        input.fingerMove(finger_, fingerAt_[finger_]);
+        return;
+    }
+    if (waitLeft_ > 0) {
+        --waitLeft_;
+        return;
+    }
+    // Run commands until one takes frames.
+    while (pc_ < commands_.size()) {
+        const Command& c = commands_[pc_++];
+        switch (c.op) {
+            case Op::Wait:
+                if (c.frames > 0) {
+                    waitLeft_ = c.frames - 1;
+                    return;
+                }
+                break;
+            case Op::Down:
+                fingerAt_[finger_] = toScreen(c.pixels, c.x, c.y);
+                input.fingerDown(finger_, fingerAt_[finger_]);
+                return;  // the finger goes down in this frame
+            case Op::Move:
+                moveFrom_ = fingerAt_[finger_];
+                moveTo_ = toScreen(c.pixels, c.x, c.y);
+                moveTotal_ = std::max(1, c.frames);
+                moveLeft_ = moveTotal_;
+                beforeFrame(input);
+                return;
+            case Op::Up: input.fingerUp(finger_); return;
+            case Op::Cancel: input.fingerCancel(finger_); return;
+            case Op::Back: input.pressBack(); return;
+            case Op::Finger: finger_ = c.frames; break;
+        }
+    }
+}
+
+}  // namespace pb
