@@ -1,0 +1,107 @@
+#pragma once
+// The base of every thing a child can pick up and drop: food, bottles, tools,
+// toys, clothes, characters. It records where the scene set the thing up so it
+// can be put back exactly, moves the whole stack of its sprites as one when its
+// draw order changes, plays its sounds, and decides where it lands when let go
+// (InteractedWith, which characters, clothes and tethered things replace).
+#include <string>
+#include <vector>
+
+#include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/core/event.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/game_object.h"
+
+namespace pb {
+
+class PlacingObjectData;
+
+// Raised when the thing is picked up / let go.
+using OnTocuhStart = Event<>;
+using OnTocuhEnded = Event<>;
+
+class Interactable : public Component {
+public:
+    // Timings and radii that tune how a drop feels.
+    static constexpr float kGlideSeconds = 0.25f;
+    static constexpr float kDropSeconds = 0.5f;
+    static constexpr float kGroundTouchRadius = 0.1f;
+    // Score of a placing point that holds something else; no distance in a scene reaches it.
+    static constexpr float kUnavailablePoint = 100.f;
+    // Every hundredth of a unit of height is worth this many sorting orders.
+    static constexpr int kOrdersPerHundredth = 35;
+
+    // The drop areas that accept this thing, in order of preference.
+    std::vector<Ref<Collider2D>> arrayOfAreasToCollideWith;
+    bool isAllowToDrag = true;
+    bool isCheckDownwards = true;
+    bool isAllowToChangeAnimation = true;
+    AnimationClipPtr animationToTrigger;
+    bool isAllowToResetAnimationOnTouch = true;
+    AudioClipPtr tappingSound;
+    std::vector<AudioClipPtr> arrayOfObjectPlacedSounds;
+    bool isLoopType = false;
+    float ClipVolume = 0.5f;
+    Ref<AudioSource> myAudioSource;
+    Vec3 originalScale{0, 0, 0};
+    Vec3 originalPosition{0, 0, 0};
+    Quat originalRotation{0, 0, 0, 0};
+    Ref<GameObject> lastInteractedWithObject;
+
+    OnTocuhStart OnTouchDown;
+    OnTocuhEnded OnTouchEnded;
+
+    // Records the set-up place (creation).
+    void awake() override;
+    // The base start step; subclasses run it first from their own.
+    void start() override;
+
+    // Where the thing lands when let go.
+    virtual void InteractedWith();
+
+    void DetectNearestGround(bool onGround);
+    void ResetMe();
+    void StartAction();
+    void EndAction();
+    // The depth rule of the open floor: lower things draw in front and look bigger.
+    void ChangeMySortingOrderAccordingToWorld();
+    int GetLowesetSortingOrder() const;
+    int GetHighestSortingOrder() const;
+    // Moves the stack of sprites so its lowest draws at `l` on the given layer.
+    void ChangeMySortingOrderAccordingToPlace(int l, const std::string& sortingOrderLayer);
+    void PlayLoopSound();
+    void StopLoopSound();
+
+    // The recorded set-up, for tests and the state saver.
+    Transform* initialParent() const { return initParent.get(); }
+    int initialSortingOrder() const { return initSortingOrder; }
+    float dropTestWidth() const { return boundsArea; }
+
+protected:
+    // Index of the nearest free point of the area at `Index` of
+    // arrayOfAreasToCollideWith, or -1 when every point is taken.
+    int FindNearestAvailableChildPointInArea(int Index);
+    void PlayARandomPlaceOrItemSound(const std::vector<AudioClipPtr>& PODSounds, bool isLoop,
+                                     const Ref<AudioSource>& mySource);
+    // The area behind an entry of arrayOfAreasToCollideWith (none when it has no PlacingObjectData).
+    PlacingObjectData* areaAt(int index) const;
+
+    Ref<Transform> initParent;
+    int initSortingOrder = 0;
+    bool initAllowToDrag = false;
+
+private:
+    // What one collider means for the drop; shared by the look under and the look below.
+    enum class Verdict { Nothing, Placed, Ground };
+    Verdict tryAreaOrGround(Collider2D& c, bool below);
+    void AreaSorting(PlacingObjectData& area);
+    void PlaceInArea(PlacingObjectData& area, bool below);
+    void PlaceOnPoint(PlacingObjectData& area, int k, bool below);
+    void Landing();
+    void playOn(GameObject& holder, const AnimationClipPtr& clip) const;
+
+    float boundsArea = 0.25f;
+};
+
+}  // namespace pb

@@ -1,0 +1,207 @@
+#include "core/item_mover.h"
+
+#include "camera/camera_controller.h"
+#include "core/clothing_pickup.h"
+#include "core/interactable.h"
+#include "core/main_script.h"
+#include "core/placing_object_data.h"
+#include "core/sound_manager.h"
+#include "platform/anim/animator.h"
+#include "platform/core/log.h"
+#include "platform/core/statics.h"
+#include "platform/input/input.h"
+#include "platform/render/renderers.h"
+#include "platform/scene/fields.h"
+#include "platform/tween/tween.h"
+
+namespace pb {
+
+PB_COMPONENT(ItemMover, Component) {
+    f.field("interactableLayer", &ItemMover::interactableLayer);
+    f.field("TopYLimit", &ItemMover::TopYLimit);
+    f.field("BottomYLimit", &ItemMover::BottomYLimit);
+    f.field("minScaling", &ItemMover::minScaling);
+    f.field("maxScaling", &ItemMover::maxScaling);
+}
+
+PB_CLASS_STATE_RESET(ItemMover, {
+    ItemMover::instance = nullptr;
+    ItemMover::selectedItem = nullptr;
+    ItemMover::previousPosition = Vec3(0, 0, 0);
+});
+
+namespace {
+
+ClothingPickup* clothingOf(const GameObject& go) {
+    for (auto& c : go.components())
+        if (auto* piece = dynamic_cast<ClothingPickup*>(c.get()); piece && !c->isDestroyPending()) return piece;
+    return nullptr;
+}
+
+}  // namespace
+
+void ItemMover::awake() { instance = this; }
+
+void ItemMover::onEnable() {
+    MainScript::OnMouseDown.add(this, handlerId<&ItemMover::OnTouchBegin>(), [this](Vec3 p) { OnTouchBegin(p); });
+    MainScript::OnMouseMoved.add(this, handlerId<&ItemMover::OnTouchMoved>(), [this] { OnTouchMoved(); });
+    MainScript::OnMouseEnded.add(this, handlerId<&ItemMover::OnTouchEnded>(), [this] { OnTouchEnded(); });
+}
+
+void ItemMover::onDisable() {
+    MainScript::OnMouseDown.remove(this, handlerId<&ItemMover::OnTouchBegin>());
+    MainScript::OnMouseMoved.remove(this, handlerId<&ItemMover::OnTouchMoved>());
+    MainScript::OnMouseEnded.remove(this, handlerId<&ItemMover::OnTouchEnded>());
+}
+
+void ItemMover::start() {
+    myCamera = Camera::main();
+    screenMaxHeight = MainScript::maxHeightFromCenter;
+    if (interactableLayer.value == 0) Log::warning("ItemMover: interactableLayer is empty, nothing can be picked up");
+}
+
+Camera* ItemMover::camera() const { return myCamera ? myCamera.get() : Camera::main(); }
+
+// ---- picking up ------------------------------------------------------------------
+
+Interactable* ItemMover::pickAt(Vec3 worldPoint) const {
+    Interactable* choice = nullptr;
+    int best = kNoPick;
+    for (Collider2D* c : Physics2D::overlapCircleAll(worldPoint.xy(), kPickRadius, interactableLayer)) {
+        auto* thing = c->gameObject().getComponent<Interactable>();
+        if (!thing || !thing->isAllowToDrag) continue;
+        // Strictly greater: on equal orders the collider listed first wins.
+        int order = thing->GetHighestSortingOrder();
+        if (order > best) {
+            best = order;
+            choice = thing;
+        }
+    }
+    return choice;
+}
+
+void ItemMover::liftOntoDragLayer(GameObject& item) const {
+    // Renderers on inactive objects stay on their layer.
+    for (auto* r : item.getComponentsInChildren<SpriteRenderer>(false)) r->sortingLayerName = "Drag_Layer";
+    for (auto* r : item.getComponentsInChildren<SkinnedSpriteMesh>(false)) r->sortingLayerName = "Drag_Layer";
+}
+
+void ItemMover::setOwnAreasEnabled(GameObject& item, bool on) const {
+    for (auto* area : item.getComponentsInChildren<PlacingObjectData>(true))
+        if (auto* c = area->gameObject().getComponent<Collider2D>()) c->setEnabled(on);
+}
+
+void ItemMover::OnTouchBegin(Vec3 mosPos) {
+    Camera* cam = camera();
+    if (!cam) return;
+    location = cam->screenToWorldPoint(mosPos);
+    location.z = 0;
+    if (stop) return;
+
+    Interactable* thing = pickAt(location);
+    if (!thing) return;
+    GameObject& item = thing->gameObject();
+
+    if (thing->tappingSound && SoundManager::instance) SoundManager::instance->PlayEffect(thing->tappingSound);
+    CameraController::stop = true;
+    stop = true;
+
+    // A glide or drop still running from the last landing would drag the
+    // thing away from the finger: end it, without its completion call.
+    Tween::killMoves(item.transform());
+
+    selectedItem = &item;
+    item.transform().detachFromParent();
+    item.transform().setLocalRotation(thing->originalRotation);
+    previousPosition = item.transform().position();
+
+    thing->OnTouchDown.invoke();
+    liftOntoDragLayer(item);
+
+    Vec3 finger = cam->screenToWorldPoint(Vec3(Input::mousePosition().x, Input::mousePosition().y, 0));
+    offset = item.transform().position() - finger;
+
+    // Its own areas must not catch it when it is let go.
+    setOwnAreasEnabled(item, false);
+
+    if (thing->isAllowToChangeAnimation) {
+        if (auto* animator = item.getComponent<Animator>()) animator->play(animator->firstClipName());
+    }
+    thing->StopLoopSound();
+
+    if (GameObject* area = thing->lastInteractedWithObject.get()) {
+        if (auto* animator = area->getComponent<Animator>()) {
+            animator->play(animator->firstClipName());
+            if (auto* areaThing = area->getComponent<Interactable>()) areaThing->isAllowToChangeAnimation = true;
+            if (auto* areaData = area->getComponent<PlacingObjectData>()) areaData->StopLoopSound();
+            thing->lastInteractedWithObject = nullptr;
+        }
+    }
+
+    if (item.compareTag("dress")) {
+        if (auto* piece = clothingOf(item)) piece->resetDressSprite(item);
+    } else if (item.compareTag("pant")) {
+        if (auto* piece = clothingOf(item)) piece->resetPantSprite();
+    } else if (item.compareTag("box")) {
+        auto* body = item.getComponent<Rigidbody2D>();
+        if (!body) body = item.addComponent<Rigidbody2D>();
+        body->setConstraints(FreezeAll);
+    } else if (item.compareTag("glasses") || item.compareTag("hat")) {
+        item.transform().setLocalScale(Vec3(1, 1, 0));
+    }
+}
+
+// ---- dragging --------------------------------------------------------------------
+
+void ItemMover::OnTouchMoved() {
+    GameObject* item = selectedItem.get();
+    Camera* cam = camera();
+    if (!item || !cam) return;
+    Vec3 pointer = Input::mousePosition();
+    curScreenPoint = Vec3(pointer.x, pointer.y, 0);
+    curPosition = cam->screenToWorldPoint(curScreenPoint) + offset;
+    float cameraY = cam->transform().position().y;
+    curPosition.y = std::clamp(curPosition.y, cameraY - screenMaxHeight, cameraY + screenMaxHeight);
+    item->transform().setPosition(curPosition);
+    float s = scaleForHeight(curPosition.y);
+    item->transform().setLocalScale(Vec3(s, s, s));
+}
+
+float ItemMover::scaleForHeight(float y) const {
+    // Written as the scene tunes it; TopYLimit cancels out.
+    float t = BottomYLimit != 0 ? (TopYLimit + y - TopYLimit) / BottomYLimit : 0.f;
+    t = clamp01(t);
+    return minScaling + (maxScaling - minScaling) * t;
+}
+
+void ItemMover::ChangeMyScaleAccordingToWorld(Transform& objectToScale) const {
+    float s = scaleForHeight(objectToScale.position().y);
+    objectToScale.setLocalScale(Vec3(s, s, s));
+}
+
+// ---- letting go ------------------------------------------------------------------
+
+void ItemMover::OnTouchEnded() {
+    if (GameObject* item = selectedItem.get(); item && item->compareTag("dress")) {
+        if (auto* piece = clothingOf(*item)) piece->DressSprite();
+    }
+    startCoroutine(x());
+}
+
+Task ItemMover::x() {
+    co_await wait(kSettleSeconds);
+    if (GameObject* item = selectedItem.get()) {
+        Ref<Interactable> thing(item->getComponent<Interactable>());
+        Ref<GameObject> held(item);
+        selectedItem = nullptr;
+        if (thing) {
+            thing->OnTouchEnded.invoke();
+            if (thing) thing->InteractedWith();
+        }
+        if (held) setOwnAreasEnabled(*held, true);
+    }
+    CameraController::stop = false;
+    stop = false;
+}
+
+}  // namespace pb

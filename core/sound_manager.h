@@ -1,0 +1,32 @@
+#pragma once
+// The scene's shared player of one-shot effects and of a single loop, and the
+// holder of a few clips other parts of the game take from it.
+#include <vector>
+
+#include "platform/audio/audio.h"
+#include "platform/scene/game_object.h"
+
+namespace pb {
+
+class SoundManager : public Component {
+public:
+    static inline Ref<SoundManager> instance;
+
+    Ref<AudioSource> effectSource;  // one-shot effects; several overlap
+    Ref<AudioSource> loopSource;    // the one looping sound
+    AudioClipPtr buttonClick;
+    AudioClipPtr hitPSEffect;
+    std::vector<AudioClipPtr> arrayOfCheerUps;
+    AudioClipPtr LetsPlay;
+    AudioClipPtr LetsGetCreative;
+
+    void awake() override;
+
+    // Plays once, on top of whatever is already playing.
+    void PlayEffect(const AudioClipPtr& x);
+    // Replaces the current loop with this clip, from its start.
+    void PlayLoop(const AudioClipPtr& x);
+    void StopLoop();
+};
+
+}  // namespace pb
