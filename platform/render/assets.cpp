@@ -1,0 +1,199 @@
+// Pictures by name: emoji glyphs, drawn shapes and PNG files. Only their
+// sizes are needed headless; their pixels are made when first drawn (shapes
+// at load time), so tests and tools never need a window.
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/render/assets.h"
+#include "platform/render/sdl_picture.h"
+#include "platform/render/shapes.h"
+
+namespace pb {
+
+namespace {
+
+std::string& contentDirStorage() {
+    static std::string dir = [] {
+        const char* env = std::getenv("PEBBLE_CONTENT_DIR");
+        return std::string(env && *env ? env : PEBBLE_CONTENT_DIR);
+    }();
+    return dir;
+}
+
+struct PictureCache {
+    std::map<std::string, SpritePtr, std::less<>> sprites;
+    bool shapesLoaded = false;
+    std::map<std::string, render::ShapeSpec> shapes;
+};
+PictureCache& cache() {
+    static PictureCache c;
+    return c;
+}
+
+constexpr const char* kEmojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+constexpr int kEmojiPointSize = 109;  // the font's native bitmap strike
+constexpr float kEmojiWidth = 136, kEmojiHeight = 128;
+
+TTF_Font* emojiFont() {
+    static TTF_Font* font = [] {
+        if (!TTF_WasInit() && TTF_Init() != 0) {
+            Log::error(std::string("fonts: cannot start SDL_ttf: ") + TTF_GetError());
+            return static_cast<TTF_Font*>(nullptr);
+        }
+        TTF_Font* f = TTF_OpenFont(kEmojiFont, kEmojiPointSize);
+        if (!f) Log::error(std::string("fonts: cannot open the emoji font: ") + TTF_GetError());
+        return f;
+    }();
+    return font;
+}
+
+// The first code point of a UTF-8 string (0 if it is not valid UTF-8).
+uint32_t firstCodePoint(std::string_view s) {
+    if (s.empty()) return 0;
+    auto b = static_cast<unsigned char>(s[0]);
+    int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || s.size() < static_cast<size_t>(n)) return 0;
+    uint32_t cp = n == 1 ? b : b & (0x7F >> n);
+    for (int i = 1; i < n; ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if ((c >> 6) != 2) return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return cp;
+}
+
+std::shared_ptr<Sprite> missingSprite(std::string name, float w, float h, const std::string& why) {
+    Log::error("pictures: " + why);
+    auto s = std::make_shared<Sprite>();
+    s->name = std::move(name);
+    s->widthPx = w, s->heightPx = h;
+    s->missing = true;
+    int iw = static_cast<int>(w), ih = static_cast<int>(h);
+    s->texture = std::make_shared<render::Picture>([iw, ih] { return render::checkerSurface(iw, ih); });
+    return s;
+}
+
+// "emoji:🍎" or "emoji:🍎@1.5".
+SpritePtr loadEmoji(const std::string& name) {
+    std::string glyph = name.substr(6);
+    float scale = 1;
+    if (auto at = glyph.rfind('@'); at != std::string::npos) {
+        char* end = nullptr;
+        std::string num = glyph.substr(at + 1);
+        float v = std::strtof(num.c_str(), &end);
+        if (!num.empty() && end && *end == 0 && v > 0) {
+            scale = v;
+            glyph.resize(at);
+        }
+    }
+    float w = kEmojiWidth * scale, h = kEmojiHeight * scale;
+    uint32_t cp = firstCodePoint(glyph);
+    TTF_Font* font = emojiFont();
+    if (!font || cp == 0 || !TTF_GlyphIsProvided32(font, cp))
+        return missingSprite(name, w, h, "no emoji glyph for \"" + name + "\"");
+    auto s = std::make_shared<Sprite>();
+    s->name = name;
+    s->widthPx = w, s->heightPx = h;
+    s->texture = std::make_shared<render::Picture>([glyph] {
+        SDL_Surface* raw = TTF_RenderUTF8_Blended(emojiFont(), glyph.c_str(), SDL_Color{255, 255, 255, 255});
+        render::SurfacePtr out = render::toRgba(raw);
+        SDL_FreeSurface(raw);
+        return out;
+    });
+    return s;
+}
+
+void loadShapeDeclarations() {
+    auto& c = cache();
+    if (c.shapesLoaded) return;
+    c.shapesLoaded = true;
+    std::string path = Assets::contentDir() + "/shapes.json";
+    std::ifstream in(path);
+    if (!in) {
+        Log::error("pictures: cannot read " + path);
+        return;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string error;
+    c.shapes = render::parseShapesFile(text.str(), &error);
+    if (!error.empty()) Log::error("pictures: " + path + ": " + error);
+}
+
+SpritePtr loadShape(const std::string& name) {
+    loadShapeDeclarations();
+    auto& shapes = cache().shapes;
+    auto it = shapes.find(name.substr(6));
+    if (it == shapes.end()) return missingSprite(name, 100, 100, "no shape \"" + name.substr(6) + "\" in shapes.json");
+    const render::ShapeSpec& spec = it->second;
+    auto s = std::make_shared<Sprite>();
+    s->name = name;
+    s->widthPx = static_cast<float>(spec.width), s->heightPx = static_cast<float>(spec.height);
+    s->pixelsPerUnit = spec.pixelsPerUnit;
+    s->pivot = spec.pivot;
+    for (int i = 0; i < 4; ++i) s->border[i] = spec.border[i];
+    s->texture = std::make_shared<render::Picture>(render::rasterise(spec));
+    return s;
+}
+
+SpritePtr loadPng(const std::string& name) {
+    std::string path = Assets::contentDir() + "/" + name;
+    render::SurfacePtr surf = render::toRgba(IMG_Load(path.c_str()));
+    if (!surf) return missingSprite(name, 100, 100, "cannot load " + path + ": " + IMG_GetError());
+    auto s = std::make_shared<Sprite>();
+    s->name = name;
+    s->widthPx = static_cast<float>(surf->w), s->heightPx = static_cast<float>(surf->h);
+    s->texture = std::make_shared<render::Picture>(std::move(surf));
+    return s;
+}
+}  // namespace
+
+namespace Assets {
+
+const std::string& contentDir() { return contentDirStorage(); }
+
+void setContentDir(std::string dir) {
+    contentDirStorage() = std::move(dir);
+    clearCache();
+}
+
+SpritePtr sprite(std::string_view name) {
+    if (name.empty()) return nullptr;
+    auto& c = cache();
+    if (auto it = c.sprites.find(name); it != c.sprites.end()) return it->second;
+    std::string n(name);
+    SpritePtr s;
+    if (n.starts_with("emoji:")) s = loadEmoji(n);
+    else if (n.starts_with("shape:")) s = loadShape(n);
+    else if (n.starts_with("pictures/") || n.ends_with(".png")) s = loadPng(n);
+    else s = missingSprite(n, 100, 100, "unknown kind of picture \"" + n + "\" (emoji:, shape: or pictures/*.png)");
+    c.sprites.emplace(std::move(n), s);
+    return s;
+}
+
+void clearCache() {
+    detail::clearPictures();
+    detail::clearSounds();
+    detail::clearAnimations();
+}
+
+namespace detail {
+void clearPictures() {
+    auto& c = cache();
+    c.sprites.clear();
+    c.shapes.clear();
+    c.shapesLoaded = false;
+}
+}  // namespace detail
+
+}  // namespace Assets
+
+}  // namespace pb

@@ -1,0 +1,56 @@
+#pragma once
+// The pixels behind a Sprite, for the SDL drawing backend. Assets fill
+// Sprite::texture with a Picture: the surface is made on first use (emoji
+// glyphs, PNG files) or at load time (drawn shapes); the texture is created
+// lazily by the backend that draws it.
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/render/assets.h"
+
+namespace pb::render {
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+class Picture {
+public:
+    explicit Picture(std::function<SurfacePtr()> make) : make_(std::move(make)) {}
+    explicit Picture(SurfacePtr ready) : surface_(std::move(ready)) {}
+    ~Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    // The pixels in SDL_PIXELFORMAT_RGBA32 (made on first call; null if that failed).
+    SDL_Surface* surface();
+    // The texture for `renderer`, created on first use.
+    SDL_Texture* texture(SDL_Renderer* renderer);
+    // Forgets the texture (its renderer is going away).
+    void dropTexture();
+    SDL_Renderer* textureOwner() const { return owner_; }
+
+private:
+    std::function<SurfacePtr()> make_;
+    SurfacePtr surface_;
+    bool tried_ = false;
+    SDL_Texture* texture_ = nullptr;
+    SDL_Renderer* owner_ = nullptr;
+};
+
+// The sprite's picture, or null for a sprite made without one.
+Picture* pictureOf(const Sprite& s);
+// Destroys every texture made for `renderer` (call before destroying it).
+void releaseTextures(SDL_Renderer* renderer);
+
+// A magenta and dark checkerboard, for missing pictures.
+SurfacePtr checkerSurface(int w, int h);
+// A soft white disc, the default particle.
+SurfacePtr discSurface(int size);
+// Converts any surface to RGBA32 (null in, null out).
+SurfacePtr toRgba(SDL_Surface* s);
+
+}  // namespace pb::render
