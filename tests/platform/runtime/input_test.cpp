@@ -1,0 +1,92 @@
+// Touch phases and the primary pointer as the input system builds them from
+// raw finger reports.
+#include <gtest/gtest.h>
+
+#include "platform/input/input.h"
+#include "platform/input/input_script.h"
+#include "scenario.h"
+
+using namespace pb;
+
+namespace {
+struct Fingers : ::testing::Test {
+    pb::test::Scenario s;
+    InputSystem& in() { return s.world().input(); }
+    TouchPhase phase(int i) { return in().getTouch(i).phase; }
+};
+}  // namespace
+
+TEST_F(Fingers, OneTouchGoesThroughItsPhasesAndDrivesThePointer) {
+    s.fingerDownScreen({100, 100});
+    s.step();
+    ASSERT_EQ(in().touchCount(), 1);
+    EXPECT_EQ(phase(0), TouchPhase::Began);
+    EXPECT_TRUE(in().pointerDown());
+    s.step();
+    EXPECT_EQ(phase(0), TouchPhase::Stationary);
+    EXPECT_FALSE(in().pointerDown());
+    EXPECT_TRUE(in().pointerHeld());
+    s.fingerMoveScreen({120, 100});
+    s.step();
+    EXPECT_EQ(phase(0), TouchPhase::Moved);
+    EXPECT_EQ(in().mousePosition(), Vec3(120, 100, 0));
+    s.fingerUp();
+    s.step();
+    EXPECT_EQ(phase(0), TouchPhase::Ended);
+    EXPECT_TRUE(in().pointerUp());
+    s.step();
+    EXPECT_EQ(in().touchCount(), 0);
+    EXPECT_FALSE(in().pointerHeld());
+}
+
+TEST_F(Fingers, ATapWithinOneFrameStillBeginsAndEnds) {
+    s.fingerDownScreen({10, 10});
+    s.fingerUp();
+    s.step();
+    EXPECT_EQ(phase(0), TouchPhase::Began);
+    s.step();
+    EXPECT_EQ(phase(0), TouchPhase::Ended);
+}
+
+TEST_F(Fingers, WhenTheFirstFingerLiftsTheNextOneBecomesTouchZero) {
+    s.fingerDownScreen({10, 10}, 0);
+    s.fingerDownScreen({500, 300}, 1);
+    s.step();
+    ASSERT_EQ(in().touchCount(), 2);
+    EXPECT_EQ(in().getTouch(0).position, Vec2(10, 10));
+    s.fingerUp(0);
+    s.step();
+    EXPECT_EQ(phase(0), TouchPhase::Ended);
+    s.step();
+    ASSERT_EQ(in().touchCount(), 1);
+    EXPECT_EQ(in().getTouch(0).position, Vec2(500, 300));
+    EXPECT_EQ(phase(0), TouchPhase::Stationary) << "followed from its current phase";
+}
+
+TEST_F(Fingers, ACancelledTouchReportsCanceledNotEnded) {
+    s.fingerDownScreen({10, 10});
+    s.step();
+    s.fingerCancel();
+    s.step();
+    EXPECT_EQ(phase(0), TouchPhase::Canceled);
+}
+
+TEST(InputScriptParse, RejectsBadLinesWithTheLineNumber) {
+    struct Case {
+        const char* text;
+        const char* fragment;
+    } cases[] = {
+        {"wait x", "line 1"},
+        {"down 1\n", "down takes x and y"},
+        {"wait 1\nfly 2 3", "line 2: unknown command \"fly\""},
+        {"up now", "unexpected \"now\""},
+        {"finger 12", "finger takes 0 to 9"},
+    };
+    for (auto& c : cases) {
+        std::string err;
+        EXPECT_EQ(InputScript::parse(c.text, &err), nullptr) << c.text;
+        EXPECT_NE(err.find(c.fragment), std::string::npos) << err;
+    }
+    std::string err;
+    EXPECT_NE(InputScript::parse("# a drag\ndown 0 0\nmove 1 1 10\nup\nback\n", &err), nullptr) << err;
+}

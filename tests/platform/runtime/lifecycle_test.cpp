@@ -1,0 +1,283 @@
+// The component lifecycle, timed sequences and weak handles, driven frame by
+// frame the way the game meets them.
+#include <gtest/gtest.h>
+
+#include "platform/core/event.h"
+#include "platform/core/statics.h"
+#include "platform/core/time.h"
+#include "platform/scene/fields.h"
+#include "scenario.h"
+
+using namespace pb;
+using pb::test::Scenario;
+
+namespace {
+
+std::vector<std::string> g_calls;
+
+// Records every lifecycle call as "name:call".
+class Recorder : public Component {
+public:
+    std::string label;
+    void awake() override { note("awake"); }
+    void onEnable() override { note("enable"); }
+    void start() override { note("start"); }
+    void update() override {
+        if (logUpdates) note("update");
+    }
+    void onDisable() override { note("disable"); }
+    void onDestroy() override { note("destroy"); }
+    bool logUpdates = false;
+
+private:
+    void note(const char* what) { g_calls.push_back(label + ":" + what); }
+};
+
+// Waits 0.05 s of game time, then notes the frame.
+class Waiter : public Component {
+public:
+    uint64_t resumedFrame = 0;
+    double resumedAt = -1;
+    bool realTime = false;
+    float seconds = 0.05f;
+    void start() override { startCoroutine(run()); }
+    Task run() {
+        if (realTime)
+            co_await waitRealtime(seconds);
+        else
+            co_await wait(seconds);
+        resumedFrame = Time::frameCount();
+        resumedAt = Time::time();
+    }
+};
+
+// A sequence that awaits a nested one.
+class Nested : public Component {
+public:
+    std::vector<int> steps;
+    void start() override { startCoroutine(outer()); }
+    Task inner() {
+        steps.push_back(2);
+        co_await nextFrame();
+        steps.push_back(3);
+    }
+    Task outer() {
+        steps.push_back(1);
+        co_await inner();
+        steps.push_back(4);
+        co_await wait(0.1f);
+        steps.push_back(5);
+    }
+};
+
+}  // namespace
+
+PB_COMPONENT(Recorder, Component) { f.field("label", &Recorder::label); }
+PB_COMPONENT(Waiter, Component) {}
+PB_COMPONENT(Nested, Component) {}
+
+class Lifecycle : public ::testing::Test {
+protected:
+    void SetUp() override { g_calls.clear(); }
+    Recorder* addRecorder(GameObject* go, std::string label) {
+        auto* r = go->addComponent<Recorder>();
+        r->label = std::move(label);
+        return r;
+    }
+    Scenario s;
+};
+
+TEST_F(Lifecycle, LoadedObjectsAreAllCreatedThenEnabledThenStarted) {
+    World& w = s.world();
+    w.beginLoading();
+    GameObject* a = w.createObject("A");
+    GameObject* b = w.createObject("B", &a->transform());
+    addRecorder(a, "a");
+    addRecorder(b, "b");
+    w.adoptLoaded({a});
+    s.step();
+    std::vector<std::string> want = {"a:awake", "b:awake", "a:enable", "b:enable", "a:start", "b:start"};
+    EXPECT_EQ(g_calls, want);
+}
+
+TEST_F(Lifecycle, DeactivatingAParentDisablesChildrenAndInactiveObjectsAwakeOnFirstActivation) {
+    World& w = s.world();
+    GameObject* parent = w.createObject("Parent");
+    GameObject* child = w.createObject("Child", &parent->transform());
+    child->setActive(false);
+    addRecorder(child, "c");
+    EXPECT_TRUE(g_calls.empty()) << "an inactive object's components wait for its first activation";
+    child->setActive(true);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"c:awake", "c:enable"}));
+    g_calls.clear();
+    parent->setActive(false);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"c:disable"}));
+    EXPECT_TRUE(child->activeSelf());
+    EXPECT_FALSE(child->activeInHierarchy());
+    g_calls.clear();
+    parent->setActive(true);
+    s.step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"c:enable", "c:start"}));
+}
+
+TEST_F(Lifecycle, DestructionHappensAtTheEndOfTheFrameAndHandlesThenReadNone) {
+    World& w = s.world();
+    GameObject* go = w.createObject("Thing");
+    Recorder* r = addRecorder(go, "t");
+    Ref<GameObject> objRef(go);
+    Ref<Recorder> compRef(r);
+    s.step();
+    g_calls.clear();
+    w.destroy(go);
+    EXPECT_TRUE(objRef) << "still there until the frame ends";
+    EXPECT_EQ(w.find("Thing"), nullptr) << "but no longer found";
+    s.step();
+    EXPECT_FALSE(objRef);
+    EXPECT_FALSE(compRef);
+    EXPECT_EQ(compRef.get(), nullptr);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"t:disable", "t:destroy"}));
+    // A new object may reuse the slot; the old handle still reads none.
+    GameObject* again = w.createObject("Other");
+    EXPECT_FALSE(objRef);
+    EXPECT_TRUE(Ref<GameObject>(again));
+}
+
+TEST_F(Lifecycle, RemovingAComponentAtRunTime) {
+    World& w = s.world();
+    GameObject* go = w.createObject("Box");
+    Recorder* r = addRecorder(go, "r");
+    s.step();
+    g_calls.clear();
+    w.destroy(r);
+    EXPECT_EQ(go->getComponent<Recorder>(), nullptr) << "a component asked to go is no longer found";
+    s.step();
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"r:disable", "r:destroy"}));
+    EXPECT_EQ(go->components().size(), 1u) << "only the transform is left";
+}
+
+TEST_F(Lifecycle, WaitOfFiftyMillisecondsResumesOnTheThirdFrame) {
+    World& w = s.world();
+    GameObject* go = w.createObject("W");
+    auto* waiter = go->addComponent<Waiter>();
+    s.step();  // frame 1: start, the wait begins at t = 1/60
+    uint64_t startedOn = Time::frameCount();
+    s.step(2);
+    EXPECT_EQ(waiter->resumedFrame, 0u) << "0.033 s later it still waits";
+    s.step();
+    EXPECT_EQ(waiter->resumedFrame, startedOn + 3);
+    EXPECT_NEAR(waiter->resumedAt, 4.0 / 60.0, 1e-6);
+}
+
+TEST_F(Lifecycle, TimeScaleZeroFreezesGameTimeWaitsButNotRealTimeOnes) {
+    World& w = s.world();
+    auto* game = w.createObject("Game")->addComponent<Waiter>();
+    auto* real = w.createObject("Real")->addComponent<Waiter>();
+    real->realTime = true;
+    Time::setTimeScale(0);
+    s.run(0.5f);
+    EXPECT_EQ(game->resumedFrame, 0u);
+    EXPECT_NE(real->resumedFrame, 0u);
+    Time::setTimeScale(1);
+    s.run(0.1f);
+    EXPECT_NE(game->resumedFrame, 0u);
+}
+
+TEST_F(Lifecycle, SequencesEndWithTheirComponent) {
+    World& w = s.world();
+    GameObject* go = w.createObject("W");
+    auto* waiter = go->addComponent<Waiter>();
+    waiter->seconds = 1;
+    s.step();
+    EXPECT_EQ(w.routineCount(), 1u);
+    waiter->setEnabled(false);
+    EXPECT_EQ(w.routineCount(), 0u);
+    waiter->setEnabled(true);
+    s.run(2);
+    EXPECT_EQ(waiter->resumedFrame, 0u) << "a stopped sequence never resumes";
+    auto* other = w.createObject("X")->addComponent<Waiter>();
+    other->seconds = 1;
+    s.step();
+    w.destroy(&other->gameObject());
+    s.run(2);  // must not touch the freed component
+    EXPECT_EQ(w.routineCount(), 0u);
+}
+
+TEST_F(Lifecycle, NestedSequencesRunInOrder) {
+    auto* n = s.world().createObject("N")->addComponent<Nested>();
+    s.step();
+    EXPECT_EQ(n->steps, (std::vector<int>{1, 2}));
+    s.step();
+    EXPECT_EQ(n->steps, (std::vector<int>{1, 2, 3, 4}));
+    s.run(0.1f);
+    EXPECT_EQ(n->steps, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(Events, HandlersRunInOrderAndMayRemoveThemselvesWhileRaised) {
+    Event<int> e;
+    std::vector<std::string> seen;
+    int a = 0, b = 0;
+    e.add(&a, nullptr, [&](int v) {
+        seen.push_back("a" + std::to_string(v));
+        e.remove(&a, nullptr);
+    });
+    e.add(&b, nullptr, [&](int v) { seen.push_back("b" + std::to_string(v)); });
+    e.invoke(1);
+    e.invoke(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"a1", "b1", "b2"}));
+    e.remove(&b, nullptr);
+    EXPECT_FALSE(e.hasSubscribers());
+    e.invoke(3);  // nothing, and no crash
+}
+
+TEST(Transforms, ReparentingKeepsTheWorldPlaceOrTheLocalOne) {
+    Scenario s;
+    World& w = s.world();
+    GameObject* shelf = w.createObject("Shelf");
+    shelf->transform().setPosition({2, 1, 0});
+    shelf->transform().setLocalScale({2, 2, 1});
+    shelf->transform().setLocalEulerAngles({0, 0, 90});
+    GameObject* cup = w.createObject("Cup");
+    cup->transform().setPosition({3, 1, 0});
+
+    cup->transform().setParent(&shelf->transform(), true);
+    Vec3 p = cup->transform().position();
+    EXPECT_NEAR(p.x, 3, 1e-5);
+    EXPECT_NEAR(p.y, 1, 1e-5);
+    EXPECT_NEAR(cup->transform().lossyScale().x, 1, 1e-5);
+    Vec3 local = cup->transform().localPosition();
+    EXPECT_NEAR(local.x, 0, 1e-5);
+    EXPECT_NEAR(local.y, -0.5f, 1e-5);
+    EXPECT_EQ(w.roots().size(), 1u);
+
+    cup->transform().detachFromParent();
+    EXPECT_NEAR(cup->transform().position().x, 3, 1e-5);
+    EXPECT_EQ(w.roots().size(), 2u);
+
+    cup->transform().setParent(&shelf->transform(), false);
+    EXPECT_NEAR(cup->transform().localPosition().x, 3, 1e-5) << "the local place is kept instead";
+    EXPECT_EQ(shelf->transform().child(0), &cup->transform());
+    EXPECT_EQ(w.find("Shelf/Cup"), cup);
+    EXPECT_EQ(cup->transform().root(), &shelf->transform());
+
+    // A thing cannot become a child of its own child.
+    shelf->transform().setParent(&cup->transform());
+    EXPECT_EQ(shelf->transform().parent(), nullptr);
+}
+
+TEST(Transforms, EulerAnglesRoundTrip) {
+    for (float z : {0.f, 15.f, 90.f, 179.f, 270.f, 359.f}) {
+        Vec3 e = Quat::euler(0, 0, z).eulerAngles();
+        EXPECT_NEAR(e.z, z, 1e-3) << z;
+    }
+}
+
+namespace {
+int g_counter = 0;
+}
+PB_CLASS_STATE_RESET(TestCounter, { g_counter = 0; })
+
+TEST(ClassState, ResetPutsRegisteredStateBack) {
+    g_counter = 5;
+    ClassState::resetAll();
+    EXPECT_EQ(g_counter, 0);
+}
