@@ -1,0 +1,11 @@
+# Runs of the real binary: the headless driver on the sample scene for 600
+# frames, and the command line's error handling.
+add_test(NAME app_headless_sample_600_frames
+  COMMAND $<TARGET_FILE:pebblestreet> --headless --frames 600 --scene ${CMAKE_SOURCE_DIR}/content/scenes/sample.json
+          --data-dir ${CMAKE_BINARY_DIR}/app-test-data)
+add_test(NAME app_rejects_unknown_option COMMAND $<TARGET_FILE:pebblestreet> --fly)
+set_tests_properties(app_rejects_unknown_option PROPERTIES WILL_FAIL TRUE)
+add_test(NAME app_rejects_missing_scene COMMAND $<TARGET_FILE:pebblestreet> --headless --frames 1 --scene "No Such Scene")
+set_tests_properties(app_rejects_missing_scene PROPERTIES WILL_FAIL TRUE)
+add_test(NAME app_help COMMAND $<TARGET_FILE:pebblestreet> --help)
+set_tests_properties(app_help PROPERTIES PASS_REGULAR_EXPRESSION "--input-script")
