@@ -9,20 +9,22 @@
 namespace pb {
 
 // Integer key/value settings kept across runs (a small JSON file in the
-// persistent data folder).
+// persistent data folder, "settings.json"). Values are read from the file
+// on first use (and again when the data folder changes) and written through
+// on every change.
 namespace Settings {
 bool hasKey(const std::string& key);
 int getInt(const std::string& key, int fallback = 0);
 void setInt(const std::string& key, int value);
 void deleteKey(const std::string& key);
-void save();  // also done on every set
-void reload();
+void save();    // also done on every set
+void reload();  // reads the file again, dropping values that were never saved
 }  // namespace Settings
 
 namespace Files {
 // The app's persistent data folder. Order: setPersistentDataPath() (the
 // --data-dir option), then PEBBLE_DATA_DIR in the environment, then SDL's
-// preference path. Created on first use.
+// preference path. Created on first use. An empty dir forgets the override.
 const std::string& persistentDataPath();
 void setPersistentDataPath(std::string dir);
 bool exists(const std::string& path);
@@ -30,8 +32,12 @@ std::optional<std::vector<uint8_t>> readAll(const std::string& path);
 std::optional<std::string> readText(const std::string& path);
 // Writes through a temporary file and renames it over the old one, so a crash
 // or a full disk never leaves a half-written file in its place.
+// Returns false (and logs why) when the new contents could not be written;
+// the old file is then untouched.
 bool writeAll(const std::string& path, const std::vector<uint8_t>& bytes);
 bool writeText(const std::string& path, const std::string& text);
+// Where writeAll puts the new contents before renaming them into place.
+std::string temporaryPathFor(const std::string& path);
 std::string join(const std::string& dir, const std::string& name);
 }  // namespace Files
 
@@ -40,10 +46,16 @@ enum class Reachability { NotReachable, ViaCarrier, ViaLocalArea };
 Reachability internetReachability();
 void setOnline(bool online);  // the --offline option and tests
 // Opens a store page or web address with the platform's handler; never
-// through a shell. Where there is none (desktop without a handler, tests),
-// the URI is logged.
+// through a shell. Web addresses (http, https) go to the desktop's browser;
+// anything else (a "market://" store page) has no handler on the desktop and
+// is logged. Every URI asked for is kept in openedUris().
 void openUri(const std::string& uri);
 const std::vector<std::string>& openedUris();
+// Whether web addresses are handed to the browser. Off by default when there
+// is no real display (the offscreen or dummy video driver: tests, headless
+// runs), where they are only logged.
+void setExternalOpening(bool on);
+// Asks the frame loop to end the program after this frame.
 void quit();
 bool quitRequested();
 void resetQuit();

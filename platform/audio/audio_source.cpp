@@ -1,0 +1,95 @@
+#include "platform/audio/audio.h"
+
+#include "platform/audio/backends.h"
+#include "platform/audio/clip_data.h"
+#include "platform/core/log.h"
+#include "platform/core/statics.h"
+#include "platform/scene/fields.h"
+
+namespace pb {
+
+PB_COMPONENT(AudioSource, Component) {
+    f.field("clip", &AudioSource::clip);
+    f.field("loop", &AudioSource::loop);
+    f.field("playOnAwake", &AudioSource::playOnAwake);
+    f.field("volume", &AudioSource::volume);
+}
+
+AudioSource::~AudioSource() { Audio::backend().sourceGone(*this); }
+
+void AudioSource::play() {
+    if (!clip || !isActiveAndEnabled()) return;
+    Audio::notePlayed(clip->name);
+    Audio::backend().play(*this);
+}
+
+void AudioSource::stop() { Audio::backend().stop(*this); }
+
+void AudioSource::playOneShot(const AudioClipPtr& c, float volumeScale) {
+    if (!c || !isActiveAndEnabled()) return;
+    Audio::notePlayed(c->name);
+    Audio::backend().playOneShot(*this, *c, volumeScale);
+}
+
+bool AudioSource::isPlaying() const { return Audio::backend().isPlaying(*this); }
+
+void AudioSource::onEnable() {
+    if (playOnAwake) play();
+}
+
+void AudioSource::onDisable() { stop(); }
+
+namespace Audio {
+namespace {
+// Kept for the whole run on purpose (never destroyed at exit): sources
+// destroyed by late static destructors still find a backend.
+std::unique_ptr<AudioBackend>& slot() {
+    static auto* b = new std::unique_ptr<AudioBackend>(audio_detail::makeNullBackend());
+    return *b;
+}
+std::vector<std::string>& played() {
+    static std::vector<std::string> p;
+    return p;
+}
+constexpr size_t kMaxPlayed = 10000;
+}  // namespace
+
+AudioBackend& backend() { return *slot(); }
+
+void setBackend(std::unique_ptr<AudioBackend> b) {
+    // The old backend goes first: a device is closed before another opens.
+    slot().reset();
+    slot() = b ? std::move(b) : audio_detail::makeNullBackend();
+}
+
+bool openDevice() {
+    if (audio_detail::isMixerBackend(backend())) return true;
+    auto mixer = audio_detail::openMixerBackend();
+    if (!mixer) return false;
+    setBackend(std::move(mixer));
+    return true;
+}
+
+void closeDevice() { setBackend(nullptr); }
+
+const std::vector<std::string>& playedLog() { return played(); }
+void clearPlayedLog() { played().clear(); }
+void notePlayed(const std::string& clipName) {
+    auto& p = played();
+    if (p.size() >= kMaxPlayed) p.erase(p.begin(), p.begin() + kMaxPlayed / 2);
+    p.push_back(clipName);
+}
+
+const std::vector<int16_t>* samplesOf(const AudioClip& c) {
+    auto* d = audio_detail::dataOf(c);
+    return d && !d->samples.empty() ? &d->samples : nullptr;
+}
+bool isSeamlessLoop(const AudioClip& c) {
+    auto* d = audio_detail::dataOf(c);
+    return d && d->loop;
+}
+}  // namespace Audio
+
+PB_CLASS_STATE_RESET(AudioPlayedLog, { Audio::clearPlayedLog(); });
+
+}  // namespace pb

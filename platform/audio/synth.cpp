@@ -1,0 +1,601 @@
+#include "platform/audio/synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <numbers>
+#include <set>
+#include <stdexcept>
+
+namespace pb::Synth {
+namespace {
+
+using json = nlohmann::ordered_json;
+constexpr double kSr = kSampleRate;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kNyquist = kSr / 2;
+// Shortest attack and release: anything faster is heard as a click.
+constexpr double kMinAttack = 0.002;
+constexpr double kMinRelease = 0.005;
+// Above this the mix is bent down softly instead of clipping.
+constexpr float kSoftClipStart = 0.9f;
+
+struct SynthError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class Wave { Sine, Triangle, SoftSquare, Noise, Pluck };
+
+struct Envelope {
+    double attack = 0.005, decay = 0.1, sustain = 0.7, release = 0.1;
+};
+
+struct Modulation {
+    double rate = 0, depth = 0;
+};
+
+struct Note {
+    double beat = 0;            // where it starts, in beats from the layer start
+    double beats = 1;           // how long it lasts
+    double velocity = 1;
+    std::vector<double> freqs;  // several for a chord, none for a rest
+};
+
+struct Scatter {
+    int count = 0;
+    double within = 0;  // seconds; 0: the whole sound
+    double spread = 0;  // semitones either way
+    uint32_t seed = 1;
+};
+
+struct Layer {
+    Wave wave = Wave::Sine;
+    double freq = 440, glideTo = 0, glideTime = 0, bend = 0;
+    double start = 0, duration = 0.2, gate = 0.9;
+    Envelope env;
+    Modulation vibrato, tremolo;  // vibrato depth in semitones, tremolo depth 0..1
+    double lowpass = 0, lowpassTo = 0, highpass = 0;
+    double volume = 1, damping = 0.996;
+    std::vector<std::pair<double, double>> partials{{1, 1}};
+    bool hasNotes = false;
+    std::vector<Note> notes;
+    double beats = 0;  // total length of the note sequence
+    Scatter scatter;
+    bool drone = false;
+    uint32_t seed = 1;
+};
+
+struct Sound {
+    double volume = 1, length = 0, bpm = 120;
+    bool loop = false;
+    std::vector<Layer> layers;
+};
+
+// One voice to render: a tone (or a chord member) of a layer.
+struct Event {
+    int64_t start = 0;    // sample
+    double gate = 0;      // seconds the key is held
+    double freq = 440;    // at the start
+    double freqTo = 0;    // glide target, 0: none
+    double glide = 0;     // seconds
+    double amp = 1;
+    uint32_t seed = 1;
+};
+
+// ---- reading the description -------------------------------------------------
+
+void checkKeys(const json& j, std::initializer_list<const char*> allowed, const std::string& where) {
+    std::set<std::string> ok(allowed.begin(), allowed.end());
+    ok.insert("about");  // free text for whoever edits the library
+    for (auto& [k, v] : j.items())
+        if (!ok.count(k)) throw SynthError(where + ": unknown key \"" + k + "\"");
+}
+
+double num(const json& j, const char* key, double fallback, double lo, double hi, const std::string& where) {
+    if (!j.contains(key)) return fallback;
+    if (!j[key].is_number()) throw SynthError(where + ": \"" + key + "\" must be a number");
+    double v = j[key].get<double>();
+    if (!(v >= lo && v <= hi))
+        throw SynthError(where + ": \"" + key + "\" = " + std::to_string(v) + " is outside " + std::to_string(lo) +
+                         ".." + std::to_string(hi));
+    return v;
+}
+
+Wave readWave(const json& j, const std::string& where) {
+    if (!j.contains("wave")) return Wave::Sine;
+    std::string w = j["wave"].is_string() ? j["wave"].get<std::string>() : "";
+    if (w == "sine") return Wave::Sine;
+    if (w == "triangle") return Wave::Triangle;
+    if (w == "softsquare") return Wave::SoftSquare;
+    if (w == "noise") return Wave::Noise;
+    if (w == "pluck") return Wave::Pluck;
+    throw SynthError(where + ": unknown wave \"" + w + "\" (sine, triangle, softsquare, noise, pluck)");
+}
+
+// "C4", "F#5", "Bb3": equal temperament with A4 at 440 Hz.
+double noteFrequency(const std::string& n, const std::string& where) {
+    static const int kSemis[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+    if (n.size() < 2 || n[0] < 'A' || n[0] > 'G') throw SynthError(where + ": bad note \"" + n + "\"");
+    int semi = kSemis[n[0] - 'A'];
+    size_t i = 1;
+    if (n[i] == '#') ++semi, ++i;
+    else if (n[i] == 'b') --semi, ++i;
+    if (i + 1 != n.size() || n[i] < '0' || n[i] > '8') throw SynthError(where + ": bad note \"" + n + "\"");
+    int midi = 12 * (n[i] - '0' + 1) + semi;
+    return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (;;) {
+        size_t at = s.find(sep, from);
+        out.push_back(s.substr(from, at - from));
+        if (at == std::string::npos) return out;
+        from = at + 1;
+    }
+}
+
+// A sequence: "C5:1 E5:0.5 - G4+B4+D5:2 x:1:0.6 | ..." (note or chord or rest
+// or x for the layer's own frequency, then beats, then velocity).
+void readNotes(Layer& L, const std::string& text, const std::string& where) {
+    double beat = 0;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find_first_of(" \t\n", from);
+        if (end == std::string::npos) end = text.size();
+        std::string tok = text.substr(from, end - from);
+        from = end + 1;
+        if (tok.empty() || tok == "|") continue;
+        auto parts = split(tok, ':');
+        if (parts.size() > 3) throw SynthError(where + ": bad note \"" + tok + "\"");
+        Note n;
+        n.beat = beat;
+        try {
+            if (parts.size() > 1) n.beats = std::stod(parts[1]);
+            if (parts.size() > 2) n.velocity = std::stod(parts[2]);
+        } catch (const std::exception&) {
+            throw SynthError(where + ": bad note \"" + tok + "\"");
+        }
+        if (!(n.beats > 0) || !(n.velocity >= 0 && n.velocity <= 1))
+            throw SynthError(where + ": bad note \"" + tok + "\"");
+        if (parts[0] != "-" && parts[0] != "r") {
+            for (auto& p : split(parts[0], '+')) n.freqs.push_back(p == "x" ? L.freq : noteFrequency(p, where));
+        }
+        beat += n.beats;
+        L.notes.push_back(std::move(n));
+    }
+    L.beats = beat;
+    if (L.notes.empty()) throw SynthError(where + ": \"notes\" is empty");
+}
+
+Modulation readModulation(const json& j, const char* key, double maxDepth, const std::string& where) {
+    Modulation m;
+    if (!j.contains(key)) return m;
+    const json& v = j[key];
+    std::string w = where + "." + key;
+    if (!v.is_object()) throw SynthError(w + " must be an object");
+    checkKeys(v, {"rate", "depth"}, w);
+    m.rate = num(v, "rate", 5, 0, 40, w);
+    m.depth = num(v, "depth", 0, 0, maxDepth, w);
+    return m;
+}
+
+Layer readLayer(const json& j, const std::string& where, uint32_t index) {
+    if (!j.is_object()) throw SynthError(where + " must be an object");
+    checkKeys(j,
+              {"wave", "freq", "glideTo", "glideTime", "bend", "start", "duration", "gate", "envelope", "vibrato",
+               "tremolo", "lowpass", "lowpassTo", "highpass", "volume", "damping", "partials", "notes", "scatter",
+               "drone", "seed"},
+              where);
+    Layer L;
+    L.wave = readWave(j, where);
+    L.freq = num(j, "freq", 440, 20, kNyquist, where);
+    L.glideTo = num(j, "glideTo", 0, 20, kNyquist, where);
+    L.glideTime = num(j, "glideTime", 0, 0, 60, where);
+    L.bend = num(j, "bend", 0, -48, 48, where);
+    L.start = num(j, "start", 0, 0, 600, where);
+    L.duration = num(j, "duration", 0.2, 0, 600, where);
+    L.gate = num(j, "gate", 0.9, 0.05, 1, where);
+    L.lowpass = num(j, "lowpass", 0, 20, kNyquist * 0.95, where);
+    L.lowpassTo = num(j, "lowpassTo", 0, 20, kNyquist * 0.95, where);
+    L.highpass = num(j, "highpass", 0, 20, kNyquist * 0.95, where);
+    L.volume = num(j, "volume", 1, 0, 4, where);
+    L.damping = num(j, "damping", 0.996, 0.8, 1, where);
+    L.seed = static_cast<uint32_t>(num(j, "seed", index + 1, 0, 4e9, where)) * 2654435761u + 1;
+    if (j.contains("envelope")) {
+        const json& e = j["envelope"];
+        std::string w = where + ".envelope";
+        if (!e.is_object()) throw SynthError(w + " must be an object");
+        checkKeys(e, {"attack", "decay", "sustain", "release"}, w);
+        L.env.attack = num(e, "attack", L.env.attack, 0, 60, w);
+        L.env.decay = num(e, "decay", L.env.decay, 0, 60, w);
+        L.env.sustain = num(e, "sustain", L.env.sustain, 0, 1, w);
+        L.env.release = num(e, "release", L.env.release, 0, 60, w);
+    }
+    L.env.attack = std::max(L.env.attack, kMinAttack);
+    L.env.release = std::max(L.env.release, kMinRelease);
+    L.vibrato = readModulation(j, "vibrato", 12, where);
+    L.tremolo = readModulation(j, "tremolo", 1, where);
+    if (j.contains("partials")) {
+        const json& p = j["partials"];
+        if (!p.is_array() || p.empty()) throw SynthError(where + ".partials must be a list of [ratio, level]");
+        L.partials.clear();
+        for (auto& e : p) {
+            if (!e.is_array() || e.size() != 2 || !e[0].is_number() || !e[1].is_number() || e[0].get<double>() <= 0)
+                throw SynthError(where + ".partials must be a list of [ratio, level]");
+            L.partials.emplace_back(e[0].get<double>(), e[1].get<double>());
+        }
+    }
+    if (j.contains("notes")) {
+        if (!j["notes"].is_string()) throw SynthError(where + ".notes must be a string");
+        L.hasNotes = true;
+        readNotes(L, j["notes"].get<std::string>(), where);
+    }
+    if (j.contains("scatter")) {
+        const json& s = j["scatter"];
+        std::string w = where + ".scatter";
+        if (!s.is_object()) throw SynthError(w + " must be an object");
+        checkKeys(s, {"count", "within", "spread", "seed"}, w);
+        L.scatter.count = static_cast<int>(num(s, "count", 8, 1, 1000, w));
+        L.scatter.within = num(s, "within", 0, 0, 600, w);
+        L.scatter.spread = num(s, "spread", 0, 0, 24, w);
+        L.scatter.seed = static_cast<uint32_t>(num(s, "seed", 1, 0, 4e9, w)) * 2246822519u + 7;
+    }
+    if (j.contains("drone")) {
+        if (!j["drone"].is_boolean()) throw SynthError(where + ".drone must be true or false");
+        L.drone = j["drone"].get<bool>();
+    }
+    if (L.hasNotes && L.scatter.count > 0) throw SynthError(where + ": a layer has notes or scatter, not both");
+    if (L.drone && (L.hasNotes || L.scatter.count > 0 || L.glideTo > 0 || L.bend != 0 || L.wave == Wave::Pluck))
+        throw SynthError(where + ": a drone is one steady tone or noise (no notes, scatter, glide or pluck)");
+    return L;
+}
+
+Sound readSound(const json& j, const std::string& where) {
+    if (!j.is_object()) throw SynthError(where + " must be an object");
+    checkKeys(j, {"volume", "loop", "length", "bpm", "layers"}, where);
+    Sound s;
+    s.volume = num(j, "volume", 1, 0, 4, where);
+    s.length = num(j, "length", 0, 0, 600, where);
+    s.bpm = num(j, "bpm", 120, 10, 400, where);
+    if (j.contains("loop")) {
+        if (!j["loop"].is_boolean()) throw SynthError(where + ".loop must be true or false");
+        s.loop = j["loop"].get<bool>();
+    }
+    if (!j.contains("layers") || !j["layers"].is_array() || j["layers"].empty())
+        throw SynthError(where + ": \"layers\" must be a non-empty list");
+    uint32_t i = 0;
+    for (auto& l : j["layers"]) {
+        s.layers.push_back(readLayer(l, where + ".layers[" + std::to_string(i) + "]", i));
+        ++i;
+    }
+    for (auto& l : s.layers)
+        if (l.drone && !s.loop) throw SynthError(where + ": drone layers belong to looping sounds");
+    return s;
+}
+
+// ---- building blocks ---------------------------------------------------------
+
+struct Rng {
+    uint32_t s;
+    explicit Rng(uint32_t seed) : s(seed ? seed : 0x9e3779b9u) {}
+    uint32_t next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    }
+    double uniform() { return next() / 4294967296.0; }  // [0, 1)
+    double signedUnit() { return uniform() * 2 - 1; }
+};
+
+// A two-pole filter (low- or high-pass, Butterworth Q) whose cutoff can move.
+class Biquad {
+public:
+    enum class Kind { LowPass, HighPass };
+    Biquad(Kind k, double cutoff) : kind_(k) { setCutoff(cutoff); }
+    void setCutoff(double fc) {
+        fc = std::clamp(fc, 10.0, kNyquist * 0.95);
+        double w = kTwoPi * fc / kSr, c = std::cos(w), alpha = std::sin(w) / (2 * 0.7071067811865476);
+        double a0 = 1 + alpha;
+        if (kind_ == Kind::LowPass) {
+            b0_ = (1 - c) / 2 / a0, b1_ = (1 - c) / a0, b2_ = b0_;
+        } else {
+            b0_ = (1 + c) / 2 / a0, b1_ = -(1 + c) / a0, b2_ = b0_;
+        }
+        a1_ = -2 * c / a0, a2_ = (1 - alpha) / a0;
+    }
+    double process(double x) {
+        double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
+        x2_ = x1_, x1_ = x, y2_ = y1_, y1_ = y;
+        return y;
+    }
+
+private:
+    Kind kind_;
+    double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
+    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+
+// Envelope level at `t` seconds for a key held `gate` seconds: a raised-cosine
+// attack, a smooth fall to the sustain level, and a smooth release to zero
+// from wherever the level was when the key was let go.
+double envelopeAt(const Envelope& e, double t, double gate) {
+    auto held = [&](double u) {
+        if (u < e.attack) return 0.5 - 0.5 * std::cos(std::numbers::pi * u / e.attack);
+        u -= e.attack;
+        if (u < e.decay) {
+            double k = 1 - u / e.decay;
+            return e.sustain + (1 - e.sustain) * k * k;
+        }
+        return e.sustain;
+    };
+    if (t < gate) return held(t);
+    double r = (t - gate) / e.release;
+    if (r >= 1) return 0;
+    double k = 1 - r;
+    return held(gate) * k * k;
+}
+
+double waveAt(Wave w, double cycles) {
+    double p = cycles - std::floor(cycles);
+    switch (w) {
+        case Wave::Sine: return std::sin(kTwoPi * p);
+        case Wave::Triangle: return p < 0.25 ? 4 * p : p < 0.75 ? 2 - 4 * p : 4 * p - 4;
+        case Wave::SoftSquare: {
+            // A square with rounded corners: full of low odd harmonics, without
+            // the buzz of a hard edge.
+            constexpr double kDrive = 2.5;
+            return std::tanh(kDrive * std::sin(kTwoPi * p)) / std::tanh(kDrive);
+        }
+        default: return 0;
+    }
+}
+
+double partialsAt(const Layer& L, double cycles) {
+    double v = 0;
+    for (auto& [ratio, level] : L.partials) v += level * waveAt(L.wave, cycles * ratio);
+    return v;
+}
+
+// Where a sample goes in the output: wrapped around for loops (so tails that
+// run past the end sound at the start), dropped past the end otherwise.
+struct Out {
+    std::vector<float>& buf;
+    bool wrap;
+    void add(int64_t i, double v) {
+        int64_t n = static_cast<int64_t>(buf.size());
+        if (n == 0) return;
+        if (wrap) i = ((i % n) + n) % n;
+        else if (i < 0 || i >= n) return;
+        buf[static_cast<size_t>(i)] += static_cast<float>(v);
+    }
+};
+
+int64_t eventSamples(const Layer& L, const Event& e) {
+    return static_cast<int64_t>(std::ceil((e.gate + L.env.release) * kSr));
+}
+
+void renderEvent(const Layer& L, const Event& e, Out& out) {
+    int64_t total = eventSamples(L, e);
+    std::optional<Biquad> lp, hp;
+    if (L.lowpass > 0) lp.emplace(Biquad::Kind::LowPass, L.lowpass);
+    if (L.highpass > 0) hp.emplace(Biquad::Kind::HighPass, L.highpass);
+    double sweep = L.glideTime > 0 ? L.glideTime : std::max(e.gate, 1e-3);
+    double glide = e.glide > 0 ? e.glide : std::max(e.gate, 1e-3);
+    Rng rng(e.seed);
+
+    // Karplus-Strong string: a burst of noise circulating in a delay line one
+    // period long, softened a little on every pass.
+    std::vector<double> string;
+    size_t pos = 0;
+    if (L.wave == Wave::Pluck) {
+        size_t period = std::max<size_t>(2, static_cast<size_t>(std::lround(kSr / e.freq)));
+        string.resize(period);
+        double prev = 0;
+        for (auto& s : string) s = prev = 0.5 * (prev + rng.signedUnit());
+    }
+
+    double cycles = 0;
+    for (int64_t n = 0; n < total; ++n) {
+        double t = n / kSr;
+        double env = envelopeAt(L.env, t, e.gate);
+        double v;
+        if (L.wave == Wave::Noise) {
+            v = rng.signedUnit();
+        } else if (L.wave == Wave::Pluck) {
+            v = string[pos];
+            size_t next = (pos + 1) % string.size();
+            string[pos] = L.damping * 0.5 * (string[pos] + string[next]);
+            pos = next;
+        } else {
+            double f = e.freq;
+            if (e.freqTo > 0) f *= std::pow(e.freqTo / e.freq, std::min(t / glide, 1.0));
+            if (L.vibrato.depth > 0) f *= std::pow(2.0, L.vibrato.depth * std::sin(kTwoPi * L.vibrato.rate * t) / 12);
+            v = partialsAt(L, cycles);
+            cycles += f / kSr;
+        }
+        if (lp) {
+            if (L.lowpassTo > 0 && (n & 15) == 0)
+                lp->setCutoff(L.lowpass * std::pow(L.lowpassTo / L.lowpass, std::min(t / sweep, 1.0)));
+            v = lp->process(v);
+        }
+        if (hp) v = hp->process(v);
+        if (L.tremolo.depth > 0) v *= 1 - L.tremolo.depth * 0.5 * (1 - std::cos(kTwoPi * L.tremolo.rate * t));
+        out.add(e.start + n, v * env * e.amp);
+    }
+}
+
+// A steady layer of a loop: exactly a whole number of cycles of everything
+// that repeats (tone, vibrato, tremolo) fit the loop, and the filters run
+// around the loop twice so that their state at the start is the one at the
+// end: no seam.
+void renderDrone(const Layer& L, double level, std::vector<float>& out) {
+    size_t n = out.size();
+    double seconds = n / kSr;
+    auto wholeCycles = [&](double rate) { return rate > 0 ? std::max(1.0, std::round(rate * seconds)) / seconds : 0; };
+    double vibRate = wholeCycles(L.vibrato.rate), tremRate = wholeCycles(L.tremolo.rate);
+
+    std::vector<double> raw(n);
+    if (L.wave == Wave::Noise) {
+        Rng rng(L.seed);
+        for (auto& v : raw) v = rng.signedUnit();
+    } else {
+        std::vector<double> step(n);
+        double total = 0;
+        for (size_t i = 0; i < n; ++i) {
+            double f = L.freq;
+            if (L.vibrato.depth > 0) f *= std::pow(2.0, L.vibrato.depth * std::sin(kTwoPi * vibRate * i / kSr) / 12);
+            step[i] = f / kSr;
+            total += step[i];
+        }
+        double fit = std::max(1.0, std::round(total)) / total;
+        double cycles = 0;
+        for (size_t i = 0; i < n; ++i) {
+            raw[i] = partialsAt(L, cycles);
+            cycles += step[i] * fit;
+        }
+    }
+    for (int kind = 0; kind < 2; ++kind) {
+        double fc = kind == 0 ? L.lowpass : L.highpass;
+        if (fc <= 0) continue;
+        Biquad f(kind == 0 ? Biquad::Kind::LowPass : Biquad::Kind::HighPass, fc);
+        for (size_t i = 0; i < n; ++i) f.process(raw[i]);
+        for (size_t i = 0; i < n; ++i) raw[i] = f.process(raw[i]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        double v = raw[i];
+        if (L.tremolo.depth > 0) v *= 1 - L.tremolo.depth * 0.5 * (1 - std::cos(kTwoPi * tremRate * i / kSr));
+        out[i] += static_cast<float>(v * level);
+    }
+}
+
+std::vector<Event> eventsOf(const Layer& L, const Sound& s, double loopSeconds) {
+    std::vector<Event> out;
+    double beatSeconds = 60.0 / s.bpm;
+    auto bent = [&](double f) { return L.bend != 0 ? f * std::pow(2.0, L.bend / 12) : 0.0; };
+    if (L.hasNotes) {
+        uint32_t k = 0;
+        for (auto& n : L.notes) {
+            for (double f : n.freqs) {
+                Event e;
+                e.start = std::llround((L.start + n.beat * beatSeconds) * kSr);
+                e.gate = n.beats * beatSeconds * L.gate;
+                e.freq = L.bend != 0 ? bent(f) : f;
+                e.freqTo = L.bend != 0 ? f : 0;
+                e.glide = L.glideTime;
+                e.amp = L.volume * n.velocity;
+                e.seed = L.seed + 977 * ++k;
+                out.push_back(e);
+            }
+        }
+        return out;
+    }
+    Event base;
+    base.start = std::llround(L.start * kSr);
+    base.gate = L.duration;
+    base.freq = L.bend != 0 ? bent(L.freq) : L.freq;
+    base.freqTo = L.glideTo > 0 ? L.glideTo : (L.bend != 0 ? L.freq : 0);
+    base.glide = L.glideTime;
+    base.amp = L.volume;
+    base.seed = L.seed;
+    if (L.scatter.count == 0) return {base};
+    Rng rng(L.scatter.seed);
+    double within = L.scatter.within > 0 ? L.scatter.within : std::max(loopSeconds, L.duration);
+    for (int i = 0; i < L.scatter.count; ++i) {
+        Event e = base;
+        e.start = std::llround((L.start + rng.uniform() * within) * kSr);
+        double shift = std::pow(2.0, rng.signedUnit() * L.scatter.spread / 12);
+        e.freq *= shift;
+        if (e.freqTo > 0) e.freqTo *= shift;
+        e.amp *= 0.6 + 0.4 * rng.uniform();
+        e.seed = rng.next() | 1;
+        out.push_back(e);
+    }
+    return out;
+}
+
+double loopSeconds(const Sound& s) {
+    if (s.length > 0) return s.length;
+    double longest = 0;
+    for (auto& L : s.layers)
+        if (L.hasNotes) longest = std::max(longest, L.start + L.beats * 60.0 / s.bpm);
+    if (longest <= 0) throw SynthError("a looping sound needs a \"length\" or a note sequence");
+    return longest;
+}
+
+Rendered renderSound(const Sound& s) {
+    double loopLen = s.loop ? loopSeconds(s) : 0;
+    std::vector<std::vector<Event>> events;
+    int64_t length = s.loop ? std::llround(loopLen * kSr) : 0;
+    for (auto& L : s.layers) {
+        events.push_back(L.drone ? std::vector<Event>{} : eventsOf(L, s, loopLen));
+        if (!s.loop)
+            for (auto& e : events.back()) length = std::max(length, e.start + eventSamples(L, e));
+    }
+    if (s.length > 0) length = std::llround(s.length * kSr);
+    std::vector<float> mix(static_cast<size_t>(std::max<int64_t>(length, 1)));
+    Out out{mix, s.loop};
+    for (size_t i = 0; i < s.layers.size(); ++i) {
+        const Layer& L = s.layers[i];
+        if (L.drone) renderDrone(L, L.volume * L.env.sustain, mix);
+        for (auto& e : events[i]) renderEvent(L, e, out);
+    }
+    Rendered r;
+    r.loop = s.loop;
+    r.samples.resize(mix.size());
+    for (size_t i = 0; i < mix.size(); ++i) {
+        float v = mix[i] * static_cast<float>(s.volume);
+        float a = std::abs(v);
+        if (a > kSoftClipStart) {
+            float over = (a - kSoftClipStart) / (1 - kSoftClipStart);
+            v = std::copysign(kSoftClipStart + (1 - kSoftClipStart) * std::tanh(over), v);
+        }
+        r.samples[i] = static_cast<int16_t>(std::lround(v * 32767.f));
+    }
+    return r;
+}
+
+std::optional<json> parse(std::string_view text, std::string& error) {
+    json j = json::parse(text, nullptr, false);
+    if (j.is_discarded()) {
+        error = "the sound library is not valid JSON";
+        return std::nullopt;
+    }
+    if (!j.is_object() || !j.contains("sounds") || !j["sounds"].is_object()) {
+        error = "the sound library has no \"sounds\" object";
+        return std::nullopt;
+    }
+    return j;
+}
+
+}  // namespace
+
+std::optional<Rendered> render(std::string_view libraryJson, std::string_view name, std::string& error) {
+    auto lib = parse(libraryJson, error);
+    if (!lib) return std::nullopt;
+    const json& sounds = (*lib)["sounds"];
+    auto it = sounds.find(std::string(name));
+    if (it == sounds.end()) {
+        error = "no sound \"" + std::string(name) + "\" in the library";
+        return std::nullopt;
+    }
+    try {
+        return renderSound(readSound(*it, std::string(name)));
+    } catch (const SynthError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> names(std::string_view libraryJson) {
+    std::string error;
+    auto lib = parse(libraryJson, error);
+    std::vector<std::string> out;
+    if (!lib) return out;
+    for (auto& [k, v] : (*lib)["sounds"].items()) out.push_back(k);
+    return out;
+}
+
+}  // namespace pb::Synth

@@ -1,0 +1,74 @@
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "platform/core/log.h"
+#include "platform/io/services.h"
+
+namespace pb::Settings {
+namespace {
+
+constexpr const char* kFileName = "settings.json";
+
+struct Store {
+    std::map<std::string, int> values;
+    std::optional<std::string> loadedFrom;  // the data folder they came from
+};
+Store& store() {
+    static Store s;
+    return s;
+}
+
+std::string filePath() { return Files::join(Files::persistentDataPath(), kFileName); }
+
+void load(Store& s) {
+    s.values.clear();
+    s.loadedFrom = Files::persistentDataPath();
+    auto text = Files::readText(filePath());
+    if (!text) return;  // no settings yet
+    auto j = nlohmann::json::parse(*text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        Log::warning("settings: " + filePath() + " is not a settings file; starting from none");
+        return;
+    }
+    for (auto& [key, v] : j.items()) {
+        if (v.is_number_integer()) s.values[key] = v.get<int>();
+        else Log::warning("settings: \"" + key + "\" is not an integer; ignored");
+    }
+}
+
+// The values of the current data folder, read on first use.
+Store& current() {
+    Store& s = store();
+    if (!s.loadedFrom || *s.loadedFrom != Files::persistentDataPath()) load(s);
+    return s;
+}
+
+}  // namespace
+
+bool hasKey(const std::string& key) { return current().values.count(key) > 0; }
+
+int getInt(const std::string& key, int fallback) {
+    auto& v = current().values;
+    auto it = v.find(key);
+    return it == v.end() ? fallback : it->second;
+}
+
+void setInt(const std::string& key, int value) {
+    current().values[key] = value;
+    save();
+}
+
+void deleteKey(const std::string& key) {
+    if (current().values.erase(key)) save();
+}
+
+void save() {
+    nlohmann::json j = nlohmann::json::object();
+    for (auto& [k, v] : current().values) j[k] = v;
+    if (!Files::writeText(filePath(), j.dump(2) + "\n")) Log::error("settings: not saved");
+}
+
+void reload() { load(store()); }
+
+}  // namespace pb::Settings
