@@ -21,8 +21,10 @@ struct Result {
 std::string declaredName(const std::string& jsonText, const std::string& label, std::string* error = nullptr);
 // Builds the file's objects into the world (inside beginLoading/adoptLoaded).
 Result build(World& world, const std::string& jsonText, const std::string& label);
-// Builds one template description (a JSON object) as a stored template.
-Result buildTemplate(World& world, const std::string& jsonText, const std::string& label);
+// Builds one template description ({"template": "NAME", <object keys>...})
+// as a stored template; `roots` holds its root. Shared templates stay across
+// scene loads.
+Result buildTemplate(World& world, const std::string& jsonText, const std::string& label, bool shared = true);
 // Loads every *.json of content/templates as shared templates (once per World).
 void loadSharedTemplates(World& world);
 

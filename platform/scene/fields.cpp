@@ -1,0 +1,280 @@
+// The component registry and the readers that turn scene-file values into
+// field values. Readers throw FieldError with a short message saying what
+// they expected; the scene loader adds the file, object and field names.
+#include "platform/scene/fields.h"
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/scene/world.h"
+
+namespace pb {
+
+// ---- registry -----------------------------------------------------------------
+
+namespace {
+struct Registry {
+    // Entries never move: FieldTables and callers keep references to them.
+    std::vector<std::unique_ptr<ComponentTypeInfo>> entries;
+    std::map<std::string, ComponentTypeInfo*, std::less<>> byName;
+    std::unordered_map<std::type_index, ComponentTypeInfo*> byType;
+};
+
+// Registration runs from static initialisers spread over many files, so the
+// registry is built on first use rather than at a fixed point of start-up.
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+bool isRootBase(const std::string& base) { return base.empty() || base == "Component"; }
+}  // namespace
+
+namespace ComponentRegistry {
+
+ComponentTypeInfo& add(ComponentTypeInfo info) {
+    Registry& r = registry();
+    auto stored = std::make_unique<ComponentTypeInfo>(std::move(info));
+    ComponentTypeInfo* raw = stored.get();
+    r.entries.push_back(std::move(stored));
+    // A second registration under the same name replaces the first.
+    r.byName[raw->name] = raw;
+    r.byType[raw->type] = raw;
+    return *raw;
+}
+
+const ComponentTypeInfo* find(std::string_view name) {
+    Registry& r = registry();
+    auto it = r.byName.find(name);
+    return it == r.byName.end() ? nullptr : it->second;
+}
+
+const ComponentTypeInfo* find(const Component& c) {
+    Registry& r = registry();
+    auto it = r.byType.find(std::type_index(typeid(c)));
+    return it == r.byType.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (auto& [name, info] : registry().byName) out.push_back(name);
+    return out;
+}
+
+}  // namespace ComponentRegistry
+
+const std::vector<FieldInfo>& ComponentTypeInfo::fields() const {
+    if (resolved_) return allFields_;
+    // Marked first so that a (mistaken) cycle of bases ends instead of recursing.
+    resolved_ = true;
+    std::vector<FieldInfo> all;
+    if (!isRootBase(baseName)) {
+        if (const ComponentTypeInfo* base = ComponentRegistry::find(baseName)) {
+            all = base->fields();
+        } else {
+            Log::error("component type " + name + " names the unregistered base type " + baseName +
+                       "; its inherited fields are missing");
+        }
+    }
+    // A field of the derived type replaces a base field of the same name.
+    for (const FieldInfo& own : ownFields) {
+        auto same = std::find_if(all.begin(), all.end(), [&](const FieldInfo& f) { return f.name == own.name; });
+        if (same != all.end())
+            *same = own;
+        else
+            all.push_back(own);
+    }
+    allFields_ = std::move(all);
+    return allFields_;
+}
+
+const FieldInfo* ComponentTypeInfo::field(std::string_view n) const {
+    for (const FieldInfo& f : fields())
+        if (f.name == n) return &f;
+    return nullptr;
+}
+
+Component* GameObject::addComponentByName(std::string_view typeName) {
+    const ComponentTypeInfo* info = ComponentRegistry::find(typeName);
+    if (!info || !info->create) return nullptr;
+    std::unique_ptr<Component> made = info->create();
+    Component* raw = made.get();
+    attach(std::move(made));
+    return raw;
+}
+
+// ---- readers --------------------------------------------------------------------
+
+namespace {
+
+double wholeNumber(JsonView v, double lo, double hi, const char* expected) {
+    if (!v.isNumber()) throw FieldError{expected};
+    double d = v.asNumber();
+    if (std::floor(d) != d || d < lo || d > hi) throw FieldError{std::string(expected) + ", got " + v.dump()};
+    return d;
+}
+
+// Reads an array of `minCount`..`maxCount` numbers into `out`.
+size_t numbers(JsonView v, size_t minCount, size_t maxCount, float* out, const char* expected) {
+    if (!v.isArray() || v.size() < minCount || v.size() > maxCount) throw FieldError{expected};
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (!v.at(i).isNumber()) throw FieldError{expected};
+        out[i] = static_cast<float>(v.at(i).asNumber());
+    }
+    return v.size();
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+constexpr const char* kColourExpected = "expected a colour: \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)] from 0 to 1";
+
+Colour colourFromHex(const std::string& s) {
+    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') throw FieldError{kColourExpected};
+    float parts[4] = {1, 1, 1, 1};
+    for (size_t i = 0; i < (s.size() - 1) / 2; ++i) {
+        int hi = hexDigit(s[1 + 2 * i]), lo = hexDigit(s[2 + 2 * i]);
+        if (hi < 0 || lo < 0) throw FieldError{kColourExpected};
+        parts[i] = static_cast<float>(hi * 16 + lo) / 255.f;
+    }
+    return {parts[0], parts[1], parts[2], parts[3]};
+}
+
+// Empty names and JSON null mean "no asset".
+bool assetName(JsonView v, const char* what, std::string& name) {
+    if (v.isNull()) return false;
+    if (!v.isString()) throw FieldError{std::string("expected the name of ") + what + " or null"};
+    name = v.asString();
+    return !name.empty();
+}
+
+}  // namespace
+
+void readField(JsonView v, bool& out, LoadContext&) {
+    if (!v.isBool()) throw FieldError{"expected true or false"};
+    out = v.asBool();
+}
+
+void readField(JsonView v, int& out, LoadContext&) {
+    out = static_cast<int>(wholeNumber(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                       "expected a whole number"));
+}
+
+void readField(JsonView v, uint32_t& out, LoadContext&) {
+    out = static_cast<uint32_t>(
+        wholeNumber(v, 0, std::numeric_limits<uint32_t>::max(), "expected a whole number from 0 to 4294967295"));
+}
+
+void readField(JsonView v, float& out, LoadContext&) {
+    if (!v.isNumber()) throw FieldError{"expected a number"};
+    out = static_cast<float>(v.asNumber());
+}
+
+void readField(JsonView v, std::string& out, LoadContext&) {
+    if (!v.isString()) throw FieldError{"expected a string"};
+    out = v.asString();
+}
+
+void readField(JsonView v, Vec2& out, LoadContext&) {
+    float p[2];
+    numbers(v, 2, 2, p, "expected [x, y]");
+    out = {p[0], p[1]};
+}
+
+void readField(JsonView v, Vec3& out, LoadContext&) {
+    float p[3] = {0, 0, 0};
+    numbers(v, 2, 3, p, "expected [x, y] or [x, y, z]");
+    out = {p[0], p[1], p[2]};
+}
+
+void readField(JsonView v, Quat& out, LoadContext&) {
+    constexpr const char* expected =
+        "expected a rotation: degrees about z, [x, y, z] in degrees or {\"x\", \"y\", \"z\", \"w\"}";
+    if (v.isNumber()) {
+        out = Quat::aroundZ(static_cast<float>(v.asNumber()));
+        return;
+    }
+    if (v.isArray()) {
+        float e[3];
+        numbers(v, 3, 3, e, expected);
+        out = Quat::euler(e[0], e[1], e[2]);
+        return;
+    }
+    if (!v.isObject() || v.size() != 4) throw FieldError{expected};
+    float q[4];
+    const char* keys[4] = {"x", "y", "z", "w"};
+    for (int i = 0; i < 4; ++i) {
+        JsonView c = v.get(keys[i]);
+        if (!c.isNumber()) throw FieldError{expected};
+        q[i] = static_cast<float>(c.asNumber());
+    }
+    if (q[0] == 0 && q[1] == 0 && q[2] == 0 && q[3] == 0) throw FieldError{"a rotation cannot be all zeros"};
+    out = Quat(q[0], q[1], q[2], q[3]).normalized();
+}
+
+void readField(JsonView v, Colour& out, LoadContext&) {
+    if (v.isString()) {
+        out = colourFromHex(v.asString());
+        return;
+    }
+    float c[4] = {1, 1, 1, 1};
+    numbers(v, 3, 4, c, kColourExpected);
+    for (float x : c)
+        if (x < 0 || x > 1) throw FieldError{std::string(kColourExpected) + ", got " + v.dump()};
+    out = {c[0], c[1], c[2], c[3]};
+}
+
+void readField(JsonView v, LayerMask& out, LoadContext&) {
+    constexpr const char* expected = "expected a layer mask: a whole number or a list of layer names";
+    if (v.isNumber()) {
+        out = LayerMask(static_cast<uint32_t>(wholeNumber(v, 0, std::numeric_limits<uint32_t>::max(), expected)));
+        return;
+    }
+    if (!v.isArray()) throw FieldError{expected};
+    uint32_t bits = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        JsonView n = v.at(i);
+        if (!n.isString()) throw FieldError{expected};
+        int layer = Layers::nameToLayer(n.asString());
+        if (layer < 0 || layer > 31) throw FieldError{"unknown layer \"" + n.asString() + "\""};
+        bits |= 1u << layer;
+    }
+    out = LayerMask(bits);
+}
+
+void readField(JsonView v, SpritePtr& out, LoadContext&) {
+    std::string name;
+    out = assetName(v, "a picture", name) ? Assets::sprite(name) : nullptr;
+}
+
+void readField(JsonView v, AudioClipPtr& out, LoadContext&) {
+    std::string name;
+    out = assetName(v, "a sound", name) ? Assets::clip(name) : nullptr;
+}
+
+void readField(JsonView v, AnimationClipPtr& out, LoadContext&) {
+    std::string name;
+    out = assetName(v, "an animation clip", name) ? Assets::animation(name) : nullptr;
+}
+
+void readField(JsonView v, std::vector<bool>& out, LoadContext& ctx) {
+    if (!v.isArray()) throw FieldError{"expected a list"};
+    out.assign(v.size(), false);
+    for (size_t i = 0; i < v.size(); ++i) {
+        bool b = false;
+        try {
+            readField(v.at(i), b, ctx);
+        } catch (FieldError& e) {
+            throw FieldError{"item " + std::to_string(i) + ": " + e.message};
+        }
+        out[i] = b;
+    }
+}
+
+}  // namespace pb
