@@ -1,0 +1,183 @@
+#include "platform/app/presentation.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/core/log.h"
+#include "platform/render/camera.h"
+#include "platform/render/sdl_draw.h"
+#include "platform/scene/world.h"
+#include "platform/ui/ui.h"
+
+namespace pb {
+
+namespace {
+constexpr double kFrameSeconds = 1.0 / 60.0;
+constexpr float kLongestFrame = 0.1f;
+constexpr int kMinWidth = 340, kMinHeight = 192;
+}  // namespace
+
+struct Presentation::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::unique_ptr<render::SceneDrawer> drawer;
+    World* world = nullptr;
+    bool readInput = false;
+    bool software = false, vsync = false;
+    bool closeRequested = false;
+    std::string name;
+    Uint64 lastPace = 0;
+
+    ~Impl() {
+        drawer.reset();
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+    }
+
+    GameArea area() const {
+        int w = 1, h = 1;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        return fitGameArea(w, h);
+    }
+
+    // Keeps the window responsive when the World reads another input source.
+    void pumpOnly() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+                closeRequested = true;
+    }
+
+    void render() {
+        GameArea a = area();
+        Screen::setSize(a.w, a.h);
+        if (world) drawer->draw(*world, a);
+    }
+};
+
+Presentation::Presentation(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Presentation::~Presentation() {
+    if (impl_->world && World::current() == impl_->world) detach(*impl_->world);
+}
+
+std::unique_ptr<Presentation> Presentation::create(const WindowOptions& o, std::string* error) {
+    auto fail = [&](std::string why) -> std::unique_ptr<Presentation> {
+        why += std::string(": ") + SDL_GetError();
+        Log::error("window: " + why);
+        if (error) *error = why;
+        return nullptr;
+    };
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return fail("cannot start SDL's video");
+    if (!TTF_WasInit()) TTF_Init();
+    IMG_Init(IMG_INIT_PNG);
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+
+    auto impl = std::make_unique<Impl>();
+    Uint32 flags = (o.resizable ? SDL_WINDOW_RESIZABLE : 0) | (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    impl->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    std::max(o.width, kMinWidth), std::max(o.height, kMinHeight), flags);
+    if (!impl->window) return fail("cannot open the window");
+    SDL_SetWindowMinimumSize(impl->window, kMinWidth, kMinHeight);
+
+    const char* driver = SDL_GetCurrentVideoDriver();
+    bool virtualDisplay = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    if (!o.software && !virtualDisplay)
+        impl->renderer = SDL_CreateRenderer(impl->window, -1,
+                                            SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+    if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!impl->renderer) return fail("cannot create a renderer");
+    SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
+
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(impl->renderer, &info);
+    impl->name = info.name ? info.name : "?";
+    impl->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    impl->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !virtualDisplay;
+    impl->drawer = std::make_unique<render::SceneDrawer>(impl->renderer);
+    Log::info("window: " + std::to_string(o.width) + "x" + std::to_string(o.height) + " with the " + impl->name +
+              " renderer" + (impl->vsync ? " (vsync)" : ""));
+    GameArea a = impl->area();
+    Screen::setSize(a.w, a.h);
+    return std::unique_ptr<Presentation>(new Presentation(std::move(impl)));
+}
+
+void Presentation::attach(World& world, bool readInput) {
+    impl_->world = &world;
+    impl_->readInput = readInput;
+    world.hooks().draw = [this] { drawFrame(); };
+    if (readInput) world.input().setSource(std::make_shared<SdlInput>(impl_->window, impl_->renderer));
+    UiSystem::install(world);
+}
+
+void Presentation::detach(World& world) {
+    if (impl_->world != &world) return;
+    world.hooks().draw = nullptr;
+    if (impl_->readInput) world.input().setSource(nullptr);
+    impl_->world = nullptr;
+}
+
+void Presentation::drawFrame() {
+    if (!impl_->readInput) impl_->pumpOnly();
+    impl_->render();
+    SDL_RenderPresent(impl_->renderer);
+}
+
+bool Presentation::screenshot(const std::string& path) {
+    impl_->render();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+    render::SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!shot || SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) != 0) {
+        Log::error(std::string("screenshot: cannot read the frame: ") + SDL_GetError());
+        return false;
+    }
+    // Fully opaque, whatever the backend left in the alpha channel.
+    for (int y = 0; y < h; ++y) {
+        auto* row = static_cast<Uint8*>(shot->pixels) + y * shot->pitch;
+        for (int x = 0; x < w; ++x) row[x * 4 + 3] = 255;
+    }
+    if (IMG_SavePNG(shot.get(), path.c_str()) != 0) {
+        Log::error("screenshot: cannot write " + path + ": " + IMG_GetError());
+        return false;
+    }
+    Log::info("screenshot: wrote " + path);
+    return true;
+}
+
+float Presentation::pace() {
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 now = SDL_GetPerformanceCounter();
+    if (impl_->lastPace == 0) {
+        impl_->lastPace = now;
+        return static_cast<float>(kFrameSeconds);
+    }
+    if (!impl_->vsync) {
+        Uint64 due = impl_->lastPace + static_cast<Uint64>(kFrameSeconds * freq);
+        if (now < due) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(due - now) / freq));
+            now = SDL_GetPerformanceCounter();
+        }
+    }
+    double dt = static_cast<double>(now - impl_->lastPace) / freq;
+    impl_->lastPace = now;
+    return std::min(static_cast<float>(dt), kLongestFrame);
+}
+
+bool Presentation::closeRequested() const { return impl_->closeRequested; }
+GameArea Presentation::gameArea() const { return impl_->area(); }
+bool Presentation::isSoftware() const { return impl_->software; }
+bool Presentation::hasVsync() const { return impl_->vsync; }
+std::string Presentation::rendererName() const { return impl_->name; }
+int Presentation::lastItems() const { return impl_->drawer->stats().items; }
+int Presentation::lastBatches() const { return impl_->drawer->stats().batches; }
+
+}  // namespace pb

@@ -1,0 +1,355 @@
+#include "platform/render/sdl_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "platform/anim/animator.h"
+#include "platform/render/camera.h"
+#include "platform/render/overlay.h"
+#include "platform/render/renderers.h"
+#include "platform/scene/world.h"
+#include "platform/ui/sdl_text.h"
+#include "platform/ui/ui.h"
+
+namespace pb::render {
+
+namespace {
+
+SDL_Color toSdl(Colour c) {
+    auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+    return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
+// What one drawn thing is, for sorting.
+struct Item {
+    int layer;
+    int order;
+    uint64_t serial;
+    const Component* what;
+    bool particles;
+};
+
+constexpr uint64_t kParticleSerialBase = uint64_t{1} << 62;
+
+// Nine-slice cut positions of one axis: the ends stay at their border sizes
+// unless the whole is smaller than both borders together.
+void cuts(float from, float to, float borderLo, float borderHi, float out[4]) {
+    float len = std::abs(to - from);
+    float sum = borderLo + borderHi;
+    float k = sum > len && sum > 0 ? len / sum : 1.f;
+    float dir = to >= from ? 1.f : -1.f;
+    out[0] = from;
+    out[1] = from + dir * borderLo * k;
+    out[2] = to - dir * borderHi * k;
+    out[3] = to;
+}
+}  // namespace
+
+struct SceneDrawer::Impl {
+    explicit Impl(SDL_Renderer* r) : renderer(r), text(r), disc(discSurface(64)) {}
+
+    SDL_Renderer* renderer;
+    TextCache text;
+    Picture disc;  // particles without a sprite
+    DrawStats* stats = nullptr;
+
+    std::vector<SDL_Vertex> verts;
+    std::vector<int> indices;
+    SDL_Texture* batchTexture = nullptr;
+
+    GameArea area;
+    float camX = 0, camY = 0, unitX = 1, unitY = 1;  // output pixels per world unit
+
+    // ---- batching ------------------------------------------------------------
+    void flush() {
+        if (!verts.empty()) {
+            SDL_RenderGeometry(renderer, batchTexture, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                               static_cast<int>(indices.size()));
+            ++stats->batches;
+        }
+        verts.clear();
+        indices.clear();
+    }
+    void use(SDL_Texture* t) {
+        if (t != batchTexture) {
+            flush();
+            batchTexture = t;
+        }
+    }
+    SDL_Texture* textureOf(const Sprite* s) {
+        if (!s) return nullptr;
+        Picture* p = pictureOf(*s);
+        return p ? p->texture(renderer) : nullptr;
+    }
+
+    SDL_FPoint toOutput(Vec3 w) const {
+        return {area.x + area.w * 0.5f + (w.x - camX) * unitX, area.y + area.h * 0.5f - (w.y - camY) * unitY};
+    }
+    SDL_FPoint canvasToOutput(Vec2 c) const {
+        Vec2 s = Canvas::canvasToScreen(c);
+        return {area.x + s.x, area.y + area.h - s.y};
+    }
+
+    // A quad from output-space corners (bottom left, bottom right, top right,
+    // top left of the picture) and the picture's uv rectangle.
+    void quad(const SDL_FPoint p[4], float u0, float v0, float u1, float v1, SDL_Color c) {
+        int base = static_cast<int>(verts.size());
+        verts.push_back({p[0], c, {u0, v1}});
+        verts.push_back({p[1], c, {u1, v1}});
+        verts.push_back({p[2], c, {u1, v0}});
+        verts.push_back({p[3], c, {u0, v0}});
+        for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+    }
+    // A 4x4 grid of output points (row 0 at the bottom) with its uvs.
+    void grid(const SDL_FPoint p[16], const float u[4], const float v[4], SDL_Color c) {
+        int base = static_cast<int>(verts.size());
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col) verts.push_back({p[row * 4 + col], c, {u[col], v[row]}});
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                int a = base + row * 4 + col;
+                for (int i : {a, a + 1, a + 5, a, a + 5, a + 4}) indices.push_back(i);
+            }
+    }
+
+    bool offArea(const SDL_FPoint* p, int n) const {
+        float mnx = p[0].x, mxx = p[0].x, mny = p[0].y, mxy = p[0].y;
+        for (int i = 1; i < n; ++i) {
+            mnx = std::min(mnx, p[i].x), mxx = std::max(mxx, p[i].x);
+            mny = std::min(mny, p[i].y), mxy = std::max(mxy, p[i].y);
+        }
+        return mxx < area.x || mnx > area.x + area.w || mxy < area.y || mny > area.y + area.h;
+    }
+
+    // ---- the scene -------------------------------------------------------------
+    void drawSprite(const SpriteRenderer& r) {
+        const Sprite* s = r.sprite.get();
+        if (!s) return;
+        SDL_Color c = toSdl(r.colour);
+        if (r.drawMode == SpriteDrawMode::Sliced) {
+            drawSliced(r, *s, c);
+            return;
+        }
+        Vec3 w[4];
+        r.worldCorners(w);
+        SDL_FPoint p[4];
+        for (int i = 0; i < 4; ++i) p[i] = toOutput(w[i]);
+        if (offArea(p, 4)) return;
+        use(textureOf(s));
+        quad(p, 0, 0, 1, 1, c);
+    }
+
+    void drawSliced(const SpriteRenderer& r, const Sprite& s, SDL_Color c) {
+        float w = r.size.x, h = r.size.y, ppu = s.pixelsPerUnit > 0 ? s.pixelsPerUnit : 100;
+        float xs[4], ys[4];
+        float x0 = -s.pivot.x * w, x1 = (1 - s.pivot.x) * w, y0 = -s.pivot.y * h, y1 = (1 - s.pivot.y) * h;
+        cuts(x0, x1, s.border[0] / ppu, s.border[2] / ppu, xs);
+        cuts(y0, y1, s.border[1] / ppu, s.border[3] / ppu, ys);
+        if (r.flipX)
+            for (float& x : xs) x = -x;
+        if (r.flipY)
+            for (float& y : ys) y = -y;
+        float u[4] = {0, s.border[0] / s.widthPx, 1 - s.border[2] / s.widthPx, 1};
+        float v[4] = {1, 1 - s.border[1] / s.heightPx, s.border[3] / s.heightPx, 0};
+        SDL_FPoint p[16];
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col) p[row * 4 + col] = toOutput(r.transform().transformPoint({xs[col], ys[row], 0}));
+        if (offArea(p, 16)) return;
+        use(textureOf(&s));
+        grid(p, u, v, c);
+    }
+
+    void drawMesh(const SkinnedSpriteMesh& m) {
+        if (!m.sprite) return;
+        Vec3 w[4];
+        m.worldCorners(w);
+        SDL_FPoint p[4];
+        for (int i = 0; i < 4; ++i) p[i] = toOutput(w[i]);
+        if (offArea(p, 4)) return;
+        use(textureOf(m.sprite.get()));
+        quad(p, 0, 0, 1, 1, toSdl(m.colour));
+    }
+
+    void drawLine(const LineRenderer& l) {
+        size_t n = l.points.size();
+        if (n < 2) return;
+        std::vector<Vec3> pts(l.points);
+        if (!l.useWorldSpace)
+            for (auto& p : pts) p = l.transform().transformPoint(p);
+        std::vector<float> along(n, 0);
+        for (size_t i = 1; i < n; ++i) along[i] = along[i - 1] + Vec3::distance(pts[i - 1], pts[i]);
+        float total = along.back() > 0 ? along.back() : 1;
+        use(textureOf(l.texture.get()));
+        int base = static_cast<int>(verts.size());
+        for (size_t i = 0; i < n; ++i) {
+            Vec3 d = pts[std::min(i + 1, n - 1)] - pts[i > 0 ? i - 1 : 0];
+            float len = std::hypot(d.x, d.y);
+            Vec3 normal = len > 0 ? Vec3(-d.y / len, d.x / len, 0) : Vec3(0, 1, 0);
+            float t = along[i] / total;
+            float half = lerpf(l.startWidth, l.endWidth, t) * 0.5f;
+            SDL_Color c = toSdl(Colour::lerp(l.startColour, l.endColour, t));
+            verts.push_back({toOutput(pts[i] + normal * half), c, {t, 0}});
+            verts.push_back({toOutput(pts[i] - normal * half), c, {t, 1}});
+        }
+        for (size_t i = 0; i + 1 < n; ++i) {
+            int a = base + static_cast<int>(i) * 2;
+            for (int k : {a, a + 1, a + 3, a, a + 3, a + 2}) indices.push_back(k);
+        }
+    }
+
+    void drawParticles(const ParticleSystem& ps) {
+        if (ps.particles.empty()) return;
+        const Sprite* s = ps.sprite.get();
+        use(s ? textureOf(s) : disc.texture(renderer));
+        float aspect = s && s->heightPx > 0 ? s->widthPx / s->heightPx : 1.f;
+        for (const auto& p : ps.particles) {
+            float hw = p.size * aspect * 0.5f, hh = p.size * 0.5f;
+            SDL_FPoint q[4] = {toOutput(p.position + Vec3(-hw, -hh, 0)), toOutput(p.position + Vec3(hw, -hh, 0)),
+                               toOutput(p.position + Vec3(hw, hh, 0)), toOutput(p.position + Vec3(-hw, hh, 0))};
+            quad(q, 0, 0, 1, 1, toSdl(ps.colourOf(p)));
+        }
+    }
+
+    void drawScene(World& world) {
+        Camera* cam = Camera::main();
+        if (!cam) return;
+        Colour bg = cam->backgroundColour;
+        SDL_SetRenderDrawColor(renderer, toSdl(bg).r, toSdl(bg).g, toSdl(bg).b, 255);
+        SDL_Rect a{area.x, area.y, area.w, area.h};
+        SDL_RenderFillRect(renderer, &a);
+        Vec3 cp = cam->transform().position();
+        camX = cp.x, camY = cp.y;
+        unitY = area.h / (2 * cam->orthographicSize);
+        unitX = area.w / (2 * cam->halfWidth());
+
+        std::vector<Item> items;
+        for (Renderer* r : world.findObjectsOfType<Renderer>())
+            if (r->isVisible() && !r->isDestroyPending())
+                items.push_back({SortingLayers::indexOf(r->sortingLayerName), r->sortingOrder, r->drawSerial(), r, false});
+        for (ParticleSystem* p : world.findObjectsOfType<ParticleSystem>())
+            if (p->isActiveAndEnabled() && !p->particles.empty())
+                items.push_back({SortingLayers::indexOf(p->sortingLayerName), p->sortingOrder,
+                                 kParticleSerialBase + p->slot(), p, true});
+        std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
+            return std::tie(x.layer, x.order, x.serial) < std::tie(y.layer, y.order, y.serial);
+        });
+        for (const Item& it : items) {
+            ++stats->items;
+            if (it.particles) drawParticles(static_cast<const ParticleSystem&>(*it.what));
+            else if (auto* s = dynamic_cast<const SpriteRenderer*>(it.what)) drawSprite(*s);
+            else if (auto* m = dynamic_cast<const SkinnedSpriteMesh*>(it.what)) drawMesh(*m);
+            else if (auto* l = dynamic_cast<const LineRenderer*>(it.what)) drawLine(*l);
+        }
+        flush();
+    }
+
+    // ---- overlay -----------------------------------------------------------------
+    void drawOverlay() {
+        for (const auto& call : Overlay::frameCalls()) {
+            SDL_FPoint p[4] = {{float(area.x), float(area.y + area.h)},
+                               {float(area.x + area.w), float(area.y + area.h)},
+                               {float(area.x + area.w), float(area.y)},
+                               {float(area.x), float(area.y)}};
+            use(textureOf(call.sprite.get()));
+            quad(p, 0, 0, 1, 1, toSdl(call.colour));
+            ++stats->items;
+        }
+        flush();
+    }
+
+    // ---- UI ------------------------------------------------------------------------
+    void rectCorners(const UiRect& r, SDL_FPoint p[4]) const {
+        p[0] = canvasToOutput({r.x, r.y});
+        p[1] = canvasToOutput({r.x + r.w, r.y});
+        p[2] = canvasToOutput({r.x + r.w, r.y + r.h});
+        p[3] = canvasToOutput({r.x, r.y + r.h});
+    }
+
+    void drawImage(const UiImage& img) {
+        UiRect r = img.drawnRect();
+        if (r.w <= 0 || r.h <= 0) return;
+        SDL_Color c = toSdl(img.drawnColour());
+        if (c.a == 0) return;
+        const Sprite* s = img.sprite.get();
+        use(textureOf(s));
+        if (img.type == UiImageType::Sliced && s) {
+            float xs[4], ys[4];
+            cuts(r.x, r.x + r.w, s->border[0], s->border[2], xs);
+            cuts(r.y, r.y + r.h, s->border[1], s->border[3], ys);
+            float u[4] = {0, s->border[0] / s->widthPx, 1 - s->border[2] / s->widthPx, 1};
+            float v[4] = {1, 1 - s->border[1] / s->heightPx, s->border[3] / s->heightPx, 0};
+            SDL_FPoint p[16];
+            for (int row = 0; row < 4; ++row)
+                for (int col = 0; col < 4; ++col) p[row * 4 + col] = canvasToOutput({xs[col], ys[row]});
+            grid(p, u, v, c);
+        } else {
+            SDL_FPoint p[4];
+            rectCorners(r, p);
+            quad(p, 0, 0, img.drawnFraction(), 1, c);
+        }
+        ++stats->items;
+    }
+
+    void drawText(const UiText& t) {
+        if (t.text.empty()) return;
+        UiRect r = uiVisibleRectOf(t.gameObject());
+        SDL_Color c = toSdl(t.drawnColour());
+        if (c.a == 0 || r.w <= 0) return;
+        float k = Canvas::scaleFactor();
+        // The rect may be scaled (a pressed button): the text follows its height.
+        UiRect layout = uiRectOf(t.gameObject());
+        float shrink = layout.h > 0 ? r.h / layout.h : 1.f;
+        int px = std::max(4, static_cast<int>(std::lround(t.fontSize * k * shrink)));
+        int col = static_cast<int>(t.alignment) % 3, row = static_cast<int>(t.alignment) / 3;
+        int boxW = static_cast<int>(std::floor(r.w * k));
+        int wrap = text.measure(t.text, px) > boxW ? std::max(1, boxW) : 0;
+        TextCache::Rendered tex = text.get(t.text, px, wrap, col);
+        if (!tex.texture) return;
+        SDL_FPoint tl = canvasToOutput({r.x, r.y + r.h});
+        float boxH = r.h * k;
+        float x = tl.x + (col == 0 ? 0 : col == 1 ? (boxW - tex.w) * 0.5f : boxW - tex.w);
+        float y = tl.y + (row == 0 ? 0 : row == 1 ? (boxH - tex.h) * 0.5f : boxH - tex.h);
+        SDL_FPoint p[4] = {{x, y + tex.h}, {x + tex.w, y + tex.h}, {x + tex.w, y}, {x, y}};
+        use(tex.texture);
+        quad(p, 0, 0, 1, 1, c);
+        ++stats->items;
+    }
+
+    void drawUi() {
+        for (Canvas* canvas : Canvas::active())
+            for (UiGraphic* g : UiSystem::graphicsInOrder(*canvas)) {
+                if (auto* img = dynamic_cast<UiImage*>(g)) drawImage(*img);
+                else if (auto* t = dynamic_cast<UiText*>(g)) drawText(*t);
+            }
+        flush();
+        text.endFrame();
+    }
+};
+
+SceneDrawer::SceneDrawer(SDL_Renderer* renderer) : impl_(std::make_unique<Impl>(renderer)) {}
+
+SceneDrawer::~SceneDrawer() {
+    SDL_Renderer* r = impl_->renderer;
+    impl_.reset();
+    releaseTextures(r);
+}
+
+void SceneDrawer::draw(World& world, GameArea area) {
+    stats_ = {};
+    Impl& d = *impl_;
+    d.stats = &stats_;
+    d.area = area;
+    d.batchTexture = nullptr;
+    SDL_RenderSetClipRect(d.renderer, nullptr);
+    SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(d.renderer);
+    SDL_Rect clip{area.x, area.y, area.w, area.h};
+    SDL_RenderSetClipRect(d.renderer, &clip);
+    d.drawScene(world);
+    d.drawOverlay();
+    d.drawUi();
+    SDL_RenderSetClipRect(d.renderer, nullptr);
+}
+
+}  // namespace pb::render
