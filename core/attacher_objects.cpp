@@ -30,13 +30,6 @@ PB_COMPONENT(HingeMachinesObjects, Component) {
     f.field("focusPoint", &HingeMachinesObjects::focusPoint);
 }
 
-PB_COMPONENT(CcdChain, Component) {
-    f.field("bones", &CcdChain::bones);
-    f.field("tip", &CcdChain::tip);
-    f.field("target", &CcdChain::target);
-    f.field("iterations", &CcdChain::iterations);
-    f.field("tolerance", &CcdChain::tolerance);
-}
 
 // ---- AttacherObjects ---------------------------------------------------------------
 
@@ -172,28 +165,6 @@ void HingeMachinesObjects::update() {
         Vec3 d = focusPoint->position() - transform().position();
         float angle = std::atan2(d.y, d.x) * 57.29578f;
         transform().setRotation(Quat::slerp(transform().rotation(), Quat::aroundZ(angle), Time::deltaTime() * kTurnRate));
-    }
-}
-
-// ---- CcdChain ------------------------------------------------------------------------
-
-void CcdChain::lateUpdate() { solve(); }
-
-void CcdChain::solve() {
-    if (!tip || !target || bones.empty()) return;
-    const Vec3 goal = target->position();
-    for (int it = 0; it < iterations; ++it) {
-        if (Vec3::distance(tip->position(), goal) <= tolerance) return;
-        for (auto bone = bones.rbegin(); bone != bones.rend(); ++bone) {
-            Transform* b = bone->get();
-            if (!b) continue;
-            Vec3 pivot = b->position();
-            Vec3 toTip = tip->position() - pivot;
-            Vec3 toGoal = goal - pivot;
-            if (toTip.xy().length() < 1e-5f || toGoal.xy().length() < 1e-5f) continue;
-            float turn = (std::atan2(toGoal.y, toGoal.x) - std::atan2(toTip.y, toTip.x)) * kRadToDeg;
-            b->setRotation(Quat::aroundZ(turn) * b->rotation());
-        }
     }
 }
 

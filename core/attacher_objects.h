@@ -78,18 +78,4 @@ private:
     bool held = false;
 };
 
-// Bends a chain of bones so its tip reaches a target (cyclic coordinate
-// descent, turning each bone about z). The bones run from the root to the tip.
-class CcdChain : public Component {
-public:
-    std::vector<Ref<Transform>> bones;
-    Ref<Transform> tip;
-    Ref<Transform> target;
-    int iterations = 8;
-    float tolerance = 0.01f;
-
-    void lateUpdate() override;
-    void solve();
-};
-
 }  // namespace pb

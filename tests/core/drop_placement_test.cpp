@@ -1,0 +1,293 @@
+// Where a thing lands when it is let go: on the nearest free point of an
+// accepting area under it, in an area without points, on the floor, onto what
+// lies below it, or back at its set-up place.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "harness/scenario.h"
+#include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/tween/tween.h"
+#include "scene_kit.h"
+
+namespace pb::test {
+namespace {
+
+// Exposes the point choice to the tests.
+class PointProbe : public Interactable {
+public:
+    using Interactable::FindNearestAvailableChildPointInArea;
+};
+
+class DropPlacement : public ::testing::Test {
+protected:
+    // Lifts the finger over `at` after carrying `thing` there, and lets the
+    // settling moment pass.
+    void carry(Interactable& thing, Vec3 at, int frames = 8) {
+        s.drag(thing.transform().position(), at, frames);
+        s.run(0.06f);
+    }
+    // A floor whose object sits at y -1 while its box covers y -5 to 0.
+    GameObject& floor(SceneKit& kit) {
+        GameObject& g = kit.ground({0, -1}, {40, 5});
+        g.getComponent<BoxCollider2D>()->offset = {0, -1.5f};
+        return g;
+    }
+    Scenario s;
+};
+
+TEST_F(DropPlacement, GlidesOntoTheNearestFreePointAndAnnouncesItAboutAThirdOfASecondAfterTheLift) {
+    SceneKit kit(s.world());
+    GameObject& shelfBoard = kit.object("Shelf Board", {3, 2});
+    auto* board = shelfBoard.addComponent<SpriteRenderer>();
+    board->sortingOrder = 10;
+    PlacingObjectData& shelf = kit.area("Shelf", {3, 2}, {4, 1.5f}, {{-1.2f, 0, 0}, {0, 0, 0}, {1.2f, 0, 0}});
+    shelf.objectForReference_SP = board;
+    shelf.arrayOfObjectPlacedSounds = {std::make_shared<AudioClip>(AudioClip{"click"})};
+    kit.thing("Jar", {3, 2}, 0, &shelf.arrayOfPoints[1]->gameObject());  // point 1 is taken
+    Interactable& apple = kit.thing("Apple", {-4, 2}, 2);
+    apple.transform().setLocalScale({1.2f, 1.2f, 1.2f});
+    SceneKit::accepts(apple, shelf);
+    kit.finish();
+    s.step();
+
+    Transform* arrivedOn = nullptr;
+    int framesAfterLift = -1, frames = 0;
+    shelf.OnObjectPlaced.add(this, nullptr, [&](Transform* p) {
+        arrivedOn = p;
+        framesAfterLift = frames;
+    });
+    s.drag({-4, 2}, {3.3f, 2.1f}, 8);  // let go over the taken point, a little right of it
+    Audio::clearPlayedLog();
+    for (; frames < 40 && !arrivedOn; ++frames) s.step();
+
+    Transform* point2 = shelf.arrayOfPoints[2].get();
+    ASSERT_EQ(arrivedOn, point2);
+    EXPECT_NEAR(framesAfterLift / 60.f, 0.3f, 0.04f);
+    EXPECT_EQ(apple.transform().parent(), point2);
+    EXPECT_NEAR(Vec3::distance(apple.transform().position(), point2->position()), 0, 1e-4);
+    EXPECT_EQ(apple.transform().localScale(), Vec3(1.2f, 1.2f, 1.2f));
+    auto* sprite = apple.getComponent<SpriteRenderer>();
+    EXPECT_EQ(sprite->sortingLayerName, "Default");
+    EXPECT_EQ(sprite->sortingOrder, 11);
+    EXPECT_TRUE(apple.lastInteractedWithObject == &shelf.gameObject());
+}
+
+TEST_F(DropPlacement, PlacedSoundComesFromTheAreaOrElseFromTheThingOrNotAtAll) {
+    SceneKit kit(s.world());
+    PlacingObjectData& loud = kit.area("Loud", {-4, 2}, {2, 2}, {{0, 0, 0}});
+    loud.arrayOfObjectPlacedSounds = {std::make_shared<AudioClip>(AudioClip{"area ding"})};
+    PlacingObjectData& quiet = kit.area("Quiet", {0, 2}, {2, 2}, {{0, 0, 0}});
+    PlacingObjectData& quieter = kit.area("Quieter", {4, 2}, {2, 2}, {{0, 0, 0}});
+    Interactable& bell = kit.thing("Bell", {-4, -3});
+    bell.arrayOfObjectPlacedSounds = {std::make_shared<AudioClip>(AudioClip{"bell ring"})};
+    Interactable& sock = kit.thing("Sock", {0, -3});
+    Interactable& drum = kit.thing("Drum", {4, -3});
+    drum.arrayOfObjectPlacedSounds = {std::make_shared<AudioClip>(AudioClip{"drum"})};
+    for (auto* t : {&bell, &sock, &drum})
+        for (auto* a : {&loud, &quiet, &quieter}) SceneKit::accepts(*t, *a);
+    kit.finish();
+    s.step();
+    struct Case {
+        Interactable* thing;
+        Vec3 at;
+        std::vector<std::string> heard;
+    };
+    for (const Case& c : {Case{&drum, {-4, 2}, {"area ding"}}, Case{&bell, {0, 2}, {"bell ring"}},
+                          Case{&sock, {4, 2}, {}}}) {
+        Audio::clearPlayedLog();
+        carry(*c.thing, c.at);
+        EXPECT_EQ(Audio::playedLog(), c.heard) << c.thing->name();
+    }
+}
+
+TEST_F(DropPlacement, TheColliderTheQueryListsFirstDecidesNotTheThingsOrderOfPreference) {
+    SceneKit kit(s.world());
+    PlacingObjectData& older = kit.area("Older Tray", {0, 2}, {3, 2}, {{0.5f, 0, 0}});
+    PlacingObjectData& newer = kit.area("Newer Tray", {0, 2}, {3, 2}, {{-0.5f, 0, 0}});
+    Interactable& cup = kit.thing("Cup", {-5, 2});
+    SceneKit::accepts(cup, newer);
+    SceneKit::accepts(cup, older);
+    kit.finish();
+    s.step();
+    carry(cup, {0, 2});
+    EXPECT_EQ(cup.transform().parent(), older.arrayOfPoints[0].get());
+}
+
+TEST_F(DropPlacement, AFullAreaIsPassedOverForTheFloorUnderTheThing) {
+    SceneKit kit(s.world());
+    floor(kit);
+    PlacingObjectData& seat = kit.area("Seat", {2, -2}, {2, 2}, {{0, 0, 0}});
+    kit.thing("Teddy", {2, -2}, 0, &seat.arrayOfPoints[0]->gameObject());
+    Interactable& ball = kit.thing("Ball", {-5, -3});
+    SceneKit::accepts(ball, seat);
+    kit.finish();
+    s.step();
+    carry(ball, {2.2f, -2.3f});
+    s.run(0.6f);
+    EXPECT_EQ(ball.transform().parent(), nullptr);
+    EXPECT_NEAR(ball.transform().position().x, 2.2f, 1e-3);
+    EXPECT_NEAR(ball.transform().position().y, -2.3f, 1e-3);
+    // Drawn and scaled by its height: |trunc(5 * 100) - trunc(y * 100)| * 35.
+    auto* sprite = ball.getComponent<SpriteRenderer>();
+    EXPECT_EQ(sprite->sortingLayerName, "Default");
+    EXPECT_EQ(sprite->sortingOrder, std::abs(500 - static_cast<int>(ball.transform().position().y * 100.f)) * 35);
+    EXPECT_FLOAT_EQ(ball.transform().localScale().x, 1.f);
+}
+
+TEST_F(DropPlacement, LetGoInTheAirItDropsInHalfASecondOntoWhatLiesBelow) {
+    SceneKit kit(s.world());
+    floor(kit);
+    PlacingObjectData& table = kit.area("Table Top", {-4, 0.5f}, {3, 0.6f});
+    PlacingObjectData& fullShelf = kit.area("Full Shelf", {4, 3}, {3, 1}, {{0, 0, 0}});
+    kit.thing("Vase", {4, 3}, 0, &fullShelf.arrayOfPoints[0]->gameObject());
+    Interactable& pear = kit.thing("Pear", {0, -3});
+    Interactable& box = kit.thing("Parcel", {1, -3});
+    box.gameObject().tag = "box";
+    for (auto* t : {&pear, &box}) {
+        SceneKit::accepts(*t, table);
+        SceneKit::accepts(*t, fullShelf);
+    }
+    kit.finish();
+    s.step();
+
+    // Above the table: into the table area, down to the table's height.
+    carry(pear, {-4, 3.5f});
+    EXPECT_EQ(pear.transform().parent(), &table.transform());
+    s.run(0.25f);
+    EXPECT_GT(pear.transform().position().y, 0.6f) << "still falling";
+    s.run(0.3f);
+    EXPECT_NEAR(pear.transform().position().y, 0.5f, 1e-3);
+    EXPECT_NEAR(pear.transform().position().x, -4, 1e-3);
+
+    // Above a full shelf: passed over, down to the floor object's height, frozen there.
+    carry(box, {4, 4});
+    s.run(0.55f);
+    EXPECT_EQ(box.transform().parent(), nullptr);
+    EXPECT_NEAR(box.transform().position().y, -1, 1e-3);
+    ASSERT_NE(box.getComponent<Rigidbody2D>(), nullptr);
+    EXPECT_EQ(box.getComponent<Rigidbody2D>()->constraints, static_cast<uint32_t>(FreezeAll));
+}
+
+TEST_F(DropPlacement, WithNothingBelowItJumpsBackToItsSetUpPlace) {
+    SceneKit kit(s.world());
+    GameObject& basket = kit.object("Basket", {-6, 3});
+    Interactable& plum = kit.thing("Plum", {-6.2f, 3.1f}, 7, &basket);
+    plum.transform().setLocalScale({0.8f, 0.8f, 0.8f});
+    kit.finish();
+    s.step();
+    Vec3 local = plum.transform().localPosition();
+    carry(plum, {5, 4});
+    EXPECT_EQ(plum.transform().parent(), &basket.transform());
+    EXPECT_EQ(plum.transform().localPosition(), local);
+    EXPECT_EQ(plum.transform().localScale(), Vec3(0.8f, 0.8f, 0.8f));
+    auto* sprite = plum.getComponent<SpriteRenderer>();
+    EXPECT_EQ(sprite->sortingOrder, 7);
+    EXPECT_EQ(sprite->sortingLayerName, "Default");
+}
+
+TEST_F(DropPlacement, WithoutLookingDownAndNoFloorItStaysWhereLetGoAndCanBeTakenAgain) {
+    SceneKit kit(s.world());
+    Interactable& balloon = kit.thing("Balloon", {-3, 3});
+    balloon.isCheckDownwards = false;
+    kit.finish();
+    s.step();
+    carry(balloon, {2, 3.5f});
+    s.run(0.6f);
+    EXPECT_NEAR(balloon.transform().position().x, 2, 1e-3);
+    EXPECT_NEAR(balloon.transform().position().y, 3.5f, 1e-3);
+    EXPECT_EQ(balloon.getComponent<SpriteRenderer>()->sortingLayerName, "Default");
+    EXPECT_EQ(balloon.getComponent<SpriteRenderer>()->sortingOrder,
+              (500 - static_cast<int>(balloon.transform().position().y * 100.f)) * 35);
+    s.fingerDown({2, 3.5f});
+    s.step();
+    EXPECT_TRUE(ItemMover::selectedItem == &balloon.gameObject());
+}
+
+TEST_F(DropPlacement, TheBinSwallowsTheThingWhichComesBackAtItsSetUpPlaceAndSize) {
+    SceneKit kit(s.world());
+    PlacingObjectData& bin = kit.area("Bin", {5, -2}, {2, 2}, {{0, 0, 0}});
+    bin.isTouchedObjectReset = true;
+    GameObject& table = kit.object("Table", {-4, 0});
+    Interactable& peel = kit.thing("Peel", {-4, 0.5f}, 3, &table);
+    SceneKit::accepts(peel, bin);
+    kit.finish();
+    s.step();
+    int arrivals = 0;
+    bin.OnObjectPlaced.add(this, nullptr, [&](Transform*) { ++arrivals; });
+    carry(peel, {5.2f, -2});
+    EXPECT_EQ(peel.transform().parent(), bin.arrayOfPoints[0].get());
+    s.run(0.15f);
+    EXPECT_LT(peel.transform().localScale().x, 0.8f) << "shrinking on its way in";
+    s.run(0.15f);
+    EXPECT_EQ(arrivals, 1);
+    EXPECT_EQ(peel.transform().parent(), &table.transform());
+    EXPECT_EQ(peel.transform().localPosition(), Vec3(0, 0.5f, 0));
+    EXPECT_EQ(peel.transform().localScale(), Vec3(1, 1, 1));
+    EXPECT_EQ(bin.arrayOfPoints[0]->childCount(), 0u);
+    EXPECT_FALSE(peel.lastInteractedWithObject);
+}
+
+TEST_F(DropPlacement, AnAreaPlaysTheThingsClipAndTheThingSnapsOntoThePointWithoutAnnouncingIt) {
+    SceneKit kit(s.world());
+    PlacingObjectData& swing = kit.area("Swing", {0, 2}, {2, 2}, {{0, 0.2f, 0}});
+    auto* swingAnimator = swing.gameObject().addComponent<Animator>();
+    auto still = std::make_shared<AnimationClip>();
+    still->name = "Still";
+    auto rock = std::make_shared<AnimationClip>();
+    rock->name = "Rock";
+    swingAnimator->clips = {still, rock};
+    Interactable& doll = kit.thing("Doll", {-5, -3});
+    doll.animationToTrigger = rock;
+    SceneKit::accepts(doll, swing);
+    kit.finish();
+    s.step();
+    int arrivals = 0;
+    swing.OnObjectPlaced.add(this, nullptr, [&](Transform*) { ++arrivals; });
+    carry(doll, {0.4f, 1.8f});
+    EXPECT_EQ(doll.transform().parent(), swing.arrayOfPoints[0].get());
+    EXPECT_EQ(doll.transform().localPosition(), Vec3(0, 0, 0));
+    EXPECT_EQ(swingAnimator->currentState(), "Rock");
+    s.run(0.5f);
+    EXPECT_EQ(arrivals, 0);
+    EXPECT_EQ(doll.transform().localPosition(), Vec3(0, 0, 0));
+}
+
+TEST(PointChoice, TakesTheNearestFreePointPrefersStayingAndReportsAFullArea) {
+    struct Case {
+        const char* what;
+        std::vector<float> distances;  // < 0: the point holds something else; 0: holds the thing itself
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"nearest of free points", {1.2f, -1, 0.8f}, 2},
+        {"a tie keeps the lower index", {0.8f, 0.8f}, 0},
+        {"every point taken", {-1, -1, -1}, -1},
+        {"staying beats any move", {0.3f, 0}, 1},
+        {"a taken first point is skipped", {-1, 2.5f, 1.5f}, 2},
+    };
+    for (const Case& c : cases) {
+        Scenario s;
+        SceneKit kit(s.world());
+        std::vector<Vec3> offsets;
+        for (size_t i = 0; i < c.distances.size(); ++i)
+            offsets.push_back({std::max(c.distances[i], 0.f), 0, 0});
+        PlacingObjectData& area = kit.area("Area", {0, 0}, {1, 1}, offsets);
+        auto& probe = kit.thing<PointProbe>("Probe", {0, 0});
+        SceneKit::accepts(probe, area);
+        for (size_t i = 0; i < c.distances.size(); ++i) {
+            GameObject& point = area.arrayOfPoints[i]->gameObject();
+            if (c.distances[i] < 0) kit.object("Other", point.transform().position(), &point);
+        }
+        kit.finish();
+        s.step();
+        for (size_t i = 0; i < c.distances.size(); ++i)
+            if (c.distances[i] == 0) probe.transform().setParent(area.arrayOfPoints[i].get(), true);
+        probe.transform().setPosition({0, 0, 0});
+        EXPECT_EQ(probe.FindNearestAvailableChildPointInArea(0), c.expected) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace pb::test

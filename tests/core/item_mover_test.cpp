@@ -1,0 +1,202 @@
+// Picking things up and dragging them: which thing the finger takes, how it
+// follows, and how a drag ends.
+#include <gtest/gtest.h>
+
+#include "harness/scenario.h"
+#include "platform/tween/tween.h"
+#include "scene_kit.h"
+
+namespace pb::test {
+namespace {
+
+float scaleOf(const GameObject& g) { return g.transform().localScale().x; }
+
+TEST(ItemMover, PicksTheThingDrawnOnTopAndOnEqualOrdersTheOneListedFirst) {
+    struct Case {
+        int firstOrder, secondOrder;
+        const char* picked;
+    };
+    for (Case c : {Case{3, 7, "Second"}, Case{9, 2, "First"}, Case{5, 5, "First"}}) {
+        Scenario s;
+        SceneKit kit(s.world());
+        kit.thing("First", {1, 2}, c.firstOrder);
+        kit.thing("Second", {1.3f, 2}, c.secondOrder);
+        kit.finish();
+        s.step();
+        s.fingerDown({1.15f, 2});
+        s.step();
+        ASSERT_TRUE(ItemMover::selectedItem) << c.firstOrder << " vs " << c.secondOrder;
+        EXPECT_EQ(ItemMover::selectedItem->name, c.picked) << c.firstOrder << " vs " << c.secondOrder;
+    }
+}
+
+TEST(ItemMover, AThingThatMayNotBeDraggedDoesNotBlockTheOneBehindIt) {
+    Scenario s;
+    SceneKit kit(s.world());
+    kit.thing("Behind", {1, 2}, 1);
+    kit.thing("Fixed in front", {1, 2}, 50).isAllowToDrag = false;
+    kit.finish();
+    s.step();
+    s.fingerDown({1, 2});
+    s.step();
+    ASSERT_TRUE(ItemMover::selectedItem);
+    EXPECT_EQ(ItemMover::selectedItem->name, "Behind");
+}
+
+TEST(ItemMover, PickUpLiftsTheThingOutOfItsPlaceOntoTheDragLayerAndLocksTheCamera) {
+    Scenario s;
+    SceneKit kit(s.world());
+    GameObject& shelf = kit.object("Shelf", {2, 2});
+    Interactable& cup = kit.thing("Cup", {2.5f, 2.5f}, 4, &shelf);
+    GameObject& hiddenSteam = kit.object("Steam", {2.5f, 3}, &cup.gameObject());
+    auto* steam = hiddenSteam.addComponent<SpriteRenderer>();
+    steam->sortingOrder = 6;
+    hiddenSteam.setActive(false);
+    kit.finish();
+    s.step();
+
+    s.fingerDown({2.6f, 2.4f});
+    s.step();
+    ASSERT_TRUE(ItemMover::selectedItem == &cup.gameObject());
+    EXPECT_EQ(cup.transform().parent(), nullptr);
+    EXPECT_EQ(ItemMover::previousPosition, Vec3(2.5f, 2.5f, 0));
+    EXPECT_EQ(cup.getComponent<SpriteRenderer>()->sortingLayerName, "Drag_Layer");
+    EXPECT_EQ(steam->sortingLayerName, "Default") << "renderers on inactive objects stay on their layer";
+    EXPECT_TRUE(CameraController::stop);
+
+    // The thing keeps its offset from the finger.
+    s.fingerMove({0.6f, -0.6f});
+    s.step();
+    EXPECT_NEAR(cup.transform().position().x, 0.5f, 1e-4);
+    EXPECT_NEAR(cup.transform().position().y, -0.5f, 1e-4);
+}
+
+TEST(ItemMover, ScalesTheDraggedThingByItsHeight) {
+    struct Case {
+        float y, scale;
+    };
+    Scenario s;
+    SceneKit kit(s.world());
+    Interactable& toy = kit.thing("Toy", {0, 2});
+    kit.finish();
+    s.step();
+    s.fingerDown({0, 2});
+    s.step();
+    for (Case c : {Case{1, 0.4f}, Case{0, 0.4f}, Case{-1, 0.7f}, Case{-2, 1}, Case{-3.5f, 1}}) {
+        s.fingerMove({0, c.y});
+        s.step();
+        EXPECT_NEAR(scaleOf(toy.gameObject()), c.scale, 1e-5) << "at y " << c.y;
+    }
+}
+
+TEST(ItemMover, TheDragStopsAtTheTopOfTheBackgroundAroundTheCameraWhileXFollows) {
+    Scenario s;
+    SceneKit kit(s.world(), {40, 8});  // half height 4
+    Interactable& kite = kit.thing("Kite", {0, 1});
+    kit.finish();
+    s.step();
+    s.fingerDown({0, 1});
+    s.step();
+    s.fingerMoveScreen({1000, 723});  // the very top of the screen, y 5 in the world
+    s.step();
+    EXPECT_FLOAT_EQ(kite.transform().position().y, 4.f);
+    EXPECT_NEAR(kite.transform().position().x, kit.camera->screenToWorldPoint({1000, 723, 0}).x, 1e-4);
+}
+
+TEST(ItemMover, GlassesAndHatsTakeAFlatUnitScaleAtPickUp) {
+    Scenario s;
+    SceneKit kit(s.world());
+    Interactable& glasses = kit.thing("Glasses", {0, 1});
+    glasses.gameObject().tag = "glasses";
+    glasses.transform().setLocalScale({0.3f, 0.3f, 0.3f});
+    kit.finish();
+    s.step();
+    s.fingerDown({0, 1});
+    s.step();
+    EXPECT_EQ(glasses.transform().localScale(), Vec3(1, 1, 0));
+    s.fingerMove({0, -1});
+    s.step();
+    EXPECT_NEAR(scaleOf(glasses.gameObject()), 0.7f, 1e-5);
+}
+
+TEST(ItemMover, ABoxGetsOneFrozenBodyHoweverOftenItIsPickedUp) {
+    Scenario s;
+    SceneKit kit(s.world());
+    Interactable& box = kit.thing("Parcel", {0, 1});
+    box.gameObject().tag = "box";
+    kit.finish();
+    s.step();
+    for (int i = 0; i < 2; ++i) {
+        s.drag({0, 1}, {0, 1.2f}, 2);
+        s.run(0.6f);
+    }
+    auto bodies = box.gameObject().getComponents<Rigidbody2D>();
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0]->constraints, static_cast<uint32_t>(FreezeAll));
+}
+
+TEST(ItemMover, ALiftWithNothingHeldReleasesTheCameraAfterTheSettlingMoment) {
+    Scenario s;
+    SceneKit kit(s.world());
+    kit.finish();
+    s.step();
+    CameraController::stop = true;  // as a press elsewhere would leave it
+    s.fingerDown({5, 0});
+    s.step();
+    s.fingerUp();
+    s.step();
+    EXPECT_TRUE(CameraController::stop);
+    s.run(0.06f);
+    EXPECT_FALSE(CameraController::stop);
+}
+
+TEST(ItemMover, TheThingsOwnAreasCannotCatchItWhileItIsCarried) {
+    Scenario s;
+    SceneKit kit(s.world());
+    Interactable& tray = kit.thing("Tray", {0, 1}, 0, nullptr, {2, 1});
+    GameObject& top = kit.object("Tray Top", {0, 1}, &tray.gameObject());
+    top.addComponent<BoxCollider2D>()->size = {2, 1};
+    top.addComponent<PlacingObjectData>();
+    SceneKit::accepts(tray, *top.getComponent<PlacingObjectData>());
+    kit.ground({0, -3}, {40, 4});
+    kit.finish();
+    s.step();
+    s.fingerDown({0, 1});
+    s.step();
+    EXPECT_FALSE(top.getComponent<Collider2D>()->enabled());
+    s.fingerMove({0, -2});
+    s.step();
+    s.fingerUp();
+    s.run(0.1f);
+    EXPECT_EQ(tray.transform().parent(), nullptr) << "landed on the floor, not in its own area";
+    EXPECT_TRUE(top.getComponent<Collider2D>()->enabled());
+}
+
+TEST(ItemMover, PickedUpAgainMidGlideTheThingStaysWithTheFingerAndThatGlideNeverArrives) {
+    Scenario s;
+    SceneKit kit(s.world());
+    PlacingObjectData& shelf = kit.area("Shelf", {4, 2}, {3, 1.5f}, {{0, 0, 0}});
+    Interactable& apple = kit.thing("Apple", {-3, 2});
+    SceneKit::accepts(apple, shelf);
+    kit.finish();
+    s.step();
+    int arrivals = 0;
+    shelf.OnObjectPlaced.add(&arrivals, nullptr, [&](Transform*) { ++arrivals; });
+
+    s.drag({-3, 2}, {3.2f, 2}, 6);
+    s.run(0.1f);  // the settling moment is over and the glide onto the point has begun
+    ASSERT_TRUE(Tween::isTweening(apple.transform()));
+    Vec3 caught = apple.transform().position();
+    s.fingerDown(caught);
+    s.step();
+    ASSERT_TRUE(ItemMover::selectedItem == &apple.gameObject());
+    s.fingerMove({-2, 1});
+    s.step();
+    s.run(0.3f);  // the old glide would have pulled it onto the shelf by now
+    EXPECT_NEAR(apple.transform().position().x, -2, 0.05f);
+    EXPECT_NEAR(apple.transform().position().y, 1, 0.05f);
+    EXPECT_EQ(arrivals, 0);
+}
+
+}  // namespace
+}  // namespace pb::test
