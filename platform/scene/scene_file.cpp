@@ -208,6 +208,9 @@ private:
         if (!d.is_object()) at.fail("an object is written as {\"name\": ..., \"components\": [...]}");
 
         bool keyIsName = templateOf && templateOf->keyIsName;
+        // Named as early as possible so that every message can say which object.
+        if (!templateOf && d.contains("name") && d["name"].is_string())
+            at.object = joinPath(parentPath, d["name"].get<std::string>());
         for (auto& [key, value] : d.items()) {
             if (!objectKeys().contains(key)) {
                 at.fail("unknown key " + quote(key) +
