@@ -7,7 +7,10 @@
 #include <sstream>
 
 #include "app/options.h"
+#include "platform/app/presentation.h"
 #include "core/game_info.h"
+#include "platform/app/presentation.h"
+#include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
@@ -15,6 +18,7 @@
 #include "platform/render/assets.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
+#include "platform/serial/print_save.h"
 
 using namespace pb;
 
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
         std::fputs(app::usage(), stdout);
         return 0;
     }
+    if (!opt.printSave.empty()) return printSaveFile(opt.printSave, std::cout, std::cerr);
     if (opt.headless && !opt.screenshot.empty()) {
         std::fprintf(stderr, "pebblestreet: --screenshot needs a window (use SDL_VIDEODRIVER=offscreen instead of --headless)\n");
         return 2;
@@ -126,16 +131,41 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!opt.headless) {
-        std::fprintf(stderr, "pebblestreet: the window is not available in this build yet; use --headless\n");
-        return 2;
+    if (opt.headless) {
+        for (int frame = 0; opt.frames < 0 || frame < opt.frames; ++frame) {
+            if (script && scripted) script->beforeFrame(*scripted);
+            world.step(kHeadlessFrame);
+            if (Device::quitRequested() || world.input().quitRequested()) break;
+            if (opt.frames < 0 && script && script->finished()) break;
+        }
+        return 0;
     }
 
-    for (int frame = 0; opt.frames < 0 || frame < opt.frames; ++frame) {
-        if (script && scripted) script->beforeFrame(*scripted);
-        world.step(kHeadlessFrame);
-        if (Device::quitRequested() || world.input().quitRequested()) break;
-        if (opt.frames < 0 && script && script->finished()) break;
+    WindowOptions wo;
+    wo.width = opt.width;
+    wo.height = opt.height;
+    auto window = Presentation::create(wo, &error);
+    if (!window) {
+        std::fprintf(stderr, "pebblestreet: cannot open the window: %s\n", error.c_str());
+        return 1;
     }
-    return 0;
+    // Scripted fingers replace the mouse and touch screen; the window still
+    // answers its close button.
+    window->attach(world, !scripted);
+    Audio::openDevice();
+    int status = 0;
+    for (int frame = 1; opt.frames < 0 || frame <= opt.frames; ++frame) {
+        if (script && scripted) script->beforeFrame(*scripted);
+        // Scripted runs step a fixed frame so they play the same everywhere.
+        world.step(scripted ? kHeadlessFrame : window->pace());
+        if (scripted) window->pace();
+        if (!opt.screenshot.empty() && frame == opt.screenshotAfter) {
+            if (!window->screenshot(opt.screenshot)) status = 1;
+            if (opt.frames < 0) break;
+        }
+        if (Device::quitRequested() || world.input().quitRequested() || window->closeRequested()) break;
+    }
+    window->detach(world);
+    Audio::closeDevice();
+    return status;
 }
