@@ -110,27 +110,28 @@ GameObject* World::cloneTree(const GameObject& src, Transform* parent, CloneCont
 }
 
 GameObject* World::instantiate(const GameObject& original, Transform* parent) {
-    beginLoading();
-    CloneContext ctx;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    GameObject* copy = cloneTree(original, parent, ctx, pairs);
-    copy->name = original.name + " (Clone)";
-    for (auto& [src, dst] : pairs) {
-        const ComponentTypeInfo* info = ComponentRegistry::find(*src);
-        for (auto& f : info->fields()) f.copy(*src, *dst, ctx);
-    }
-    adoptLoaded({copy});
-    return copy;
+    return cloneAndAdopt(original, parent, nullptr);
 }
 
 GameObject* World::instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent) {
+    Vec3 p = position;
+    Quat r = rotation;
+    return cloneAndAdopt(original, parent, [p, r](GameObject* copy) {
+        copy->transform().setPosition(p);
+        copy->transform().setRotation(r);
+    });
+}
+
+GameObject* World::cloneAndAdopt(const GameObject& original, Transform* parent,
+                                 const std::function<void(GameObject*)>& place) {
     beginLoading();
     CloneContext ctx;
     std::vector<std::pair<const Component*, Component*>> pairs;
     GameObject* copy = cloneTree(original, parent, ctx, pairs);
     copy->name = original.name + " (Clone)";
-    copy->transform().setPosition(position);
-    copy->transform().setRotation(rotation);
+    if (place) place(copy);
+    // Field values are copied once every object of the copy exists, so that
+    // references inside the copied subtree point into the copy.
     for (auto& [src, dst] : pairs) {
         const ComponentTypeInfo* info = ComponentRegistry::find(*src);
         for (auto& f : info->fields()) f.copy(*src, *dst, ctx);

@@ -153,6 +153,8 @@ private:
     GameObject* cloneTree(const GameObject& src, Transform* parent, CloneContext& ctx,
                           std::vector<std::pair<const Component*, Component*>>& pairs);
     void collectTree(GameObject& obj, std::vector<GameObject*>& out);
+    GameObject* cloneAndAdopt(const GameObject& original, Transform* parent,
+                              const std::function<void(GameObject*)>& place);
     std::vector<Ref<Object>> destroyQueue_;
     struct Delayed { Ref<Object> obj; double at; };
     std::vector<Delayed> delayedDestroy_;

@@ -281,3 +281,49 @@ TEST(ClassState, ResetPutsRegisteredStateBack) {
     ClassState::resetAll();
     EXPECT_EQ(g_counter, 0);
 }
+
+namespace {
+// Points at a child of its own object, and at something outside.
+class Pointer : public Component {
+public:
+    Ref<Transform> inside;
+    Ref<GameObject> outside;
+    std::vector<Ref<Transform>> several;
+    int count = 0;
+};
+}  // namespace
+PB_COMPONENT(Pointer, Component) {
+    f.field("inside", &Pointer::inside);
+    f.field("outside", &Pointer::outside);
+    f.field("several", &Pointer::several);
+    f.field("count", &Pointer::count);
+}
+
+TEST(Instantiate, CopiesComponentsAndPointsInnerReferencesIntoTheCopy) {
+    Scenario s;
+    World& w = s.world();
+    GameObject* anchor = w.createObject("Anchor");
+    GameObject* src = w.createObject("Basket");
+    GameObject* handle = w.createObject("Handle", &src->transform());
+    handle->transform().setLocalPosition({0, 0.5f, 0});
+    auto* p = src->addComponent<Pointer>();
+    p->inside = &handle->transform();
+    p->outside = anchor;
+    p->several = {&handle->transform(), &anchor->transform()};
+    p->count = 7;
+    s.step();
+
+    GameObject* copy = w.instantiate(*src, {4, 2, 0}, Quat::identity());
+    EXPECT_EQ(copy->name, "Basket (Clone)");
+    ASSERT_EQ(copy->transform().childCount(), 1u);
+    EXPECT_EQ(copy->transform().child(0)->gameObject().name, "Handle") << "children keep their names";
+    auto* q = copy->getComponent<Pointer>();
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->count, 7);
+    EXPECT_EQ(q->inside.get(), copy->transform().child(0));
+    EXPECT_EQ(q->outside.get(), anchor) << "references outside the copy stay";
+    EXPECT_EQ(q->several[0].get(), copy->transform().child(0));
+    EXPECT_EQ(q->several[1].get(), &anchor->transform());
+    EXPECT_NEAR(copy->transform().child(0)->position().y, 2.5f, 1e-5);
+    EXPECT_TRUE(q->awoken());
+}
