@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "platform/core/object.h"
 #include "platform/physics/physics.h"
@@ -429,4 +430,25 @@ TEST_F(SharedTemplatesTest, LoadFromTheContentFolderAndGiveWayToTheScenesOwn) {
     size_t live = Object::liveCount();
     SceneFile::loadSharedTemplates(world());
     EXPECT_EQ(Object::liveCount(), live);
+}
+
+TEST_F(SceneFileTest, TheExamplesOfTheFormatPageBuild) {
+    std::ifstream in(pb::test::repoPath("docs/scene-format.md"));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string page = ss.str();
+    std::vector<std::string> blocks;
+    for (size_t at = page.find("```json\n"); at != std::string::npos; at = page.find("```json\n", at)) {
+        at += 8;
+        size_t end = page.find("```", at);
+        blocks.push_back(page.substr(at, end - at));
+    }
+    ASSERT_GE(blocks.size(), 3u);
+
+    auto r = build(blocks[0], "scene-format.md");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(get("Room/Red Apple").getComponent<SpriteRenderer>());
+    auto t = SceneFile::buildTemplate(world(), blocks.back(), "scene-format.md");
+    ASSERT_TRUE(t.ok) << t.error;
+    EXPECT_EQ(world().findTemplate("Coin"), t.roots.front());
 }
