@@ -2,15 +2,38 @@
 // 2D physics on Box2D: colliders, rigid bodies, a moving surface, queries and
 // contact calls.
 //
-// Colliders without a rigid body in their parents are static; their shapes
-// follow their transforms (synchronised before every query and step). A
-// disabled collider, or one on an inactive object, has empty bounds and is hit
-// by nothing.
+// Colliders without an enabled Rigidbody2D on their object or its parents are
+// static: each is its own fixed body that follows its transform. Colliders
+// under a Rigidbody2D are part of that body and move with it; the body writes
+// its simulated position and rotation back to its transform after every
+// step. Transforms are read lazily (by Transform::version()) before every
+// query and every step, so a query sees things where the game last put them.
+// A disabled collider, or one on an inactive object, has empty bounds and is
+// hit by nothing.
 //
-// Query order: overlapCircleAll returns colliders in the order they were
-// created (oldest first); raycastAll returns hits sorted by distance, ties
-// by creation order.
+// Query order (deterministic):
+//   overlapCircleAll / overlapPointAll: colliders in the order they were
+//     created (oldest first);
+//   raycastAll: hits sorted by distance (a collider that contains the origin
+//     is hit at distance 0), ties by creation order.
+// Queries find triggers too. Without a mask they skip the layer
+// "Ignore Raycast" (Physics2D::kDefaultRaycastLayers).
+//
+// Contact calls: collision enter/exit and trigger enter/stay/exit are
+// collected during a step and delivered after it (deliverContacts) to every
+// enabled component on the objects involved (and on the rigid body's object
+// when the collider sits on a child of it). A trigger pair gets one stay call
+// per fixed step while the two overlap, starting with the step of the enter.
+// Nothing is delivered for a collider that has been destroyed (or whose
+// object has), so destroying things in a contact call is safe. Enter and stay
+// calls need both colliders enabled and active; exit calls are delivered when
+// a collider is disabled or deactivated while touching.
+//
+// Known limits of Box2D kept here: static and kinematic bodies make no
+// contacts with each other (at least one side must be dynamic). Bodies never
+// sleep, so a moved static trigger always sees what it now overlaps.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,10 +46,12 @@ namespace pb {
 class Rigidbody2D;
 class PhysicsWorld2D;
 
-// Named physics layers (0..31) and masks over them.
+// Named physics layers (0..31) and masks over them. Defaults: 0 "Default",
+// 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water", 5 "UI",
+// 8 "InteractableObject", 9 "Character", 10 "Ground".
 namespace Layers {
 int nameToLayer(std::string_view name);  // -1 when unknown
-std::string layerToName(int layer);
+std::string layerToName(int layer);      // "" when unnamed or out of range
 // Declares a layer name at an index (content may add its own layers).
 void define(int index, std::string name);
 }  // namespace Layers
@@ -35,9 +60,20 @@ struct LayerMask {
     uint32_t value = 0xffffffffu;
     constexpr LayerMask() = default;
     constexpr explicit LayerMask(uint32_t v) : value(v) {}
+    // The mask of the named layers; unknown names add nothing.
     static LayerMask getMask(std::initializer_list<std::string_view> names);
     bool contains(int layer) const { return layer >= 0 && layer < 32 && (value & (1u << layer)); }
     bool operator==(const LayerMask&) const = default;
+};
+
+// A collider's outline in its object's local space, offset included: a
+// circle (centre, radius) or a closed polygon (points, either winding).
+struct ColliderShape {
+    enum class Kind { Circle, Polygon };
+    Kind kind = Kind::Polygon;
+    Vec2 centre{};
+    float radius = 0;
+    std::vector<Vec2> points;
 };
 
 class Collider2D : public Component {
@@ -50,26 +86,35 @@ public:
     // The surface effector on the same object moves what touches it.
     bool usedByEffector = false;
 
-    // World-space bounds; empty when disabled or inactive.
+    // World-space bounds; empty when disabled or inactive. Follows the
+    // transform's position, rotation and lossy scale at once (no step needed).
     Bounds2 bounds() const;
     bool isTouchable() const { return isActiveAndEnabled(); }
-    // Exact test of a world point against the shape.
+    // Exact test of a world point against the shape (edges count as inside).
     bool overlapPoint(Vec2 p) const;
+    // The nearest enabled Rigidbody2D on this object or its parents.
     Rigidbody2D* attachedRigidbody() const;
 
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
 
-    // For the physics backend.
-    virtual void buildShapes(PhysicsWorld2D& w) = 0;
+    // The outline in local space (offset applied).
+    virtual ColliderShape localShape() const = 0;
+    // Whether `s` is still this collider's outline (checked before every
+    // query and step, so shape fields may be changed directly).
+    virtual bool shapeMatches(const ColliderShape& s) const = 0;
+    // The outline through the transform, in world space.
+    ColliderShape worldShape() const;
+
     uint64_t creationOrder() const { return creationOrder_; }
+    // Owned by the physics backend.
     void* backendData = nullptr;
-    uint64_t syncedVersion = 0;
 
 protected:
     Collider2D();
-    // Call after changing a shape field at run time.
+    // Call after changing a shape field at run time (optional: changes are
+    // also noticed by comparison before the next query or step).
     void shapeChanged();
 
 private:
@@ -81,7 +126,8 @@ public:
     const char* typeName() const override { return "BoxCollider2D"; }
     Vec2 size{1, 1};
     void setSize(Vec2 s) { size = s; shapeChanged(); }
-    void buildShapes(PhysicsWorld2D& w) override;
+    ColliderShape localShape() const override;
+    bool shapeMatches(const ColliderShape& s) const override;
 };
 
 class CircleCollider2D : public Collider2D {
@@ -89,17 +135,19 @@ public:
     const char* typeName() const override { return "CircleCollider2D"; }
     float radius = 0.5f;
     void setRadius(float r) { radius = r; shapeChanged(); }
-    void buildShapes(PhysicsWorld2D& w) override;
+    ColliderShape localShape() const override;
+    bool shapeMatches(const ColliderShape& s) const override;
 };
 
 // A polygon given by its points in local space (convex or not; concave
-// outlines are split into triangles).
+// outlines are split into convex pieces of at most 8 corners).
 class PolygonCollider2D : public Collider2D {
 public:
     const char* typeName() const override { return "PolygonCollider2D"; }
     std::vector<Vec2> points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
     void setPoints(std::vector<Vec2> p) { points = std::move(p); shapeChanged(); }
-    void buildShapes(PhysicsWorld2D& w) override;
+    ColliderShape localShape() const override;
+    bool shapeMatches(const ColliderShape& s) const override;
 };
 
 enum class BodyType { Dynamic, Kinematic, Static };
@@ -113,6 +161,9 @@ enum RigidbodyConstraints : uint32_t {
     FreezeAll = FreezePosition | FreezeRotation,
 };
 
+// A simulated body. Its fields may be set directly; changes apply before the
+// next query or step. With FreezeAll the body stays where it is (it still
+// makes contacts and trigger calls); the game moves it by its transform.
 class Rigidbody2D : public Component {
 public:
     ~Rigidbody2D() override;
@@ -122,11 +173,13 @@ public:
     float gravityScale = 1;
     float mass = 1;
     uint32_t constraints = ConstraintsNone;
+    // A body that is not simulated takes part in nothing (no contacts, no
+    // queries) and does not move.
     bool simulated = true;
 
     Vec2 velocity() const;
     void setVelocity(Vec2 v);
-    float angularVelocity() const;
+    float angularVelocity() const;  // degrees per second
     void setAngularVelocity(float degPerSec);
     void setConstraints(uint32_t c);
     void setBodyType(BodyType t);
@@ -136,15 +189,25 @@ public:
     void onDisable() override;
     void onDestroy() override;
 
+    // Owned by the physics backend.
     void* backendData = nullptr;
+
+private:
+    friend class PhysicsWorld2D;
+    // Kept while there is no body (disabled), applied when it is made.
+    Vec2 velocity_{};
+    float angularVelocity_ = 0;
 };
 
-// A conveyor: moves things that touch its collider along its surface at
-// `speed` world units per second (positive moves right along the top).
+// A conveyor: moves dynamic bodies that touch its object's colliders marked
+// `usedByEffector` along the surface at `speed` world units per second
+// (positive moves right along the top, clockwise around the outline).
 class SurfaceEffector2D : public Component {
 public:
     const char* typeName() const override { return "SurfaceEffector2D"; }
     float speed = 1;
+    // How firmly the belt grips what lies on it: the friction of the contact
+    // (0 = slides, 1 = sticks).
     float forceScale = 0.5f;
 };
 
@@ -154,6 +217,8 @@ struct RaycastHit2D {
     Vec2 normal{};
     float distance = 0;
     Transform* transform() const { return collider ? &collider->transform() : nullptr; }
+    // The object of the hit's rigid body, or of its collider without one.
+    Transform* bodyTransform() const;
     explicit operator bool() const { return collider != nullptr; }
 };
 
@@ -164,14 +229,18 @@ struct Collision2D {
 };
 
 namespace Physics2D {
-std::vector<Collider2D*> overlapCircleAll(Vec2 centre, float radius, LayerMask mask = {});
-Collider2D* overlapCircle(Vec2 centre, float radius, LayerMask mask = {});
-std::vector<Collider2D*> overlapPointAll(Vec2 p, LayerMask mask = {});
+// Every layer but "Ignore Raycast": what queries see when given no mask.
+inline constexpr LayerMask kDefaultRaycastLayers{~(1u << 2)};
+std::vector<Collider2D*> overlapCircleAll(Vec2 centre, float radius, LayerMask mask = kDefaultRaycastLayers);
+Collider2D* overlapCircle(Vec2 centre, float radius, LayerMask mask = kDefaultRaycastLayers);
+std::vector<Collider2D*> overlapPointAll(Vec2 p, LayerMask mask = kDefaultRaycastLayers);
 // `distance` < 0 means unlimited.
-std::vector<RaycastHit2D> raycastAll(Vec2 origin, Vec2 direction, float distance = -1, LayerMask mask = {});
-RaycastHit2D raycast(Vec2 origin, Vec2 direction, float distance = -1, LayerMask mask = {});
+std::vector<RaycastHit2D> raycastAll(Vec2 origin, Vec2 direction, float distance = -1,
+                                     LayerMask mask = kDefaultRaycastLayers);
+RaycastHit2D raycast(Vec2 origin, Vec2 direction, float distance = -1, LayerMask mask = kDefaultRaycastLayers);
 Vec2 gravity();
 void setGravity(Vec2 g);
+void syncTransforms();
 }  // namespace Physics2D
 
 // The Box2D world behind the components. Owned by the World.
@@ -179,10 +248,13 @@ class PhysicsWorld2D {
 public:
     PhysicsWorld2D();
     ~PhysicsWorld2D();
-    // Moves shapes of colliders whose transforms changed.
+    PhysicsWorld2D(const PhysicsWorld2D&) = delete;
+    PhysicsWorld2D& operator=(const PhysicsWorld2D&) = delete;
+
+    // Moves bodies and shapes whose transforms (or fields) changed.
     void syncTransforms();
     // One fixed step; contact calls are collected during the step and
-    // delivered to components afterwards.
+    // delivered to components afterwards by deliverContacts().
     void step(float dt);
     void deliverContacts();
 
@@ -190,12 +262,21 @@ public:
     std::vector<Collider2D*> overlapPointAll(Vec2 p, LayerMask mask);
     std::vector<RaycastHit2D> raycastAll(Vec2 o, Vec2 d, float dist, LayerMask mask);
 
+    Vec2 gravity() const;
+    void setGravity(Vec2 g);
+
     // Backend use by colliders and bodies.
     void colliderEnabled(Collider2D& c);
     void colliderDisabled(Collider2D& c);
     void colliderShapeChanged(Collider2D& c);
+    bool colliderOverlapPoint(Collider2D& c, Vec2 p);
+    void bodyEnabled(Rigidbody2D& b);
     void bodyChanged(Rigidbody2D& b);
     void bodyRemoved(Rigidbody2D& b);
+
+    // Counts for tests and diagnostics.
+    size_t colliderCount() const;  // registered (enabled) colliders
+    size_t fixtureCount() const;   // Box2D shapes behind them
 
     struct Impl;
     Impl& impl() { return *impl_; }
