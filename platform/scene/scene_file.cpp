@@ -80,6 +80,12 @@ bool parseJson(const std::string& text, const std::string& label, Json& out, std
         error = label + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
                 ": not valid JSON: " + what;
         return false;
+    } catch (const Json::exception& e) {
+        // Numbers too large for a double ("1e999") fail after parsing, without a position.
+        std::string what = e.what();
+        size_t close = what.find("] ");
+        error = label + ": not valid JSON: " + (close == std::string::npos ? what : what.substr(close + 2));
+        return false;
     }
 }
 

@@ -276,6 +276,8 @@ TEST_F(SceneFileTest, ABadFileGivesOneClearErrorAndBuildsNothing) {
     const Case cases[] = {
         {"bad JSON syntax", "{\n  \"scene\": \"S\",\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}",
          {"test.json: line 4, column", "not valid JSON"}},
+        {"number too large", R"({"scene": "S", "objects": [{"name": "A", "position": [1e999, 0]}]})",
+         {"not valid JSON", "number overflow"}},
         {"not an object", "[1, 2]", {"a scene file is a JSON object"}},
         {"missing scene name", R"({"objects": []})", {"missing \"scene\""}},
         {"empty scene name", R"({"scene": "", "objects": []})", {"missing \"scene\""}},
