@@ -2,6 +2,7 @@
 // like beyond what our writer produces, and the broken files it must refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <fstream>
 #include <iterator>
