@@ -80,7 +80,8 @@ const std::vector<FieldInfo>& ComponentTypeInfo::fields() const {
     }
     // A field of the derived type replaces a base field of the same name.
     for (const FieldInfo& own : ownFields) {
-        auto same = std::find_if(all.begin(), all.end(), [&](const FieldInfo& f) { return f.name == own.name; });
+        auto same =
+            std::find_if(all.begin(), all.end(), [&](const FieldInfo& f) { return f.name == own.name; });
         if (same != all.end())
             *same = own;
         else
@@ -133,7 +134,8 @@ int hexDigit(char c) {
     return -1;
 }
 
-constexpr const char* kColourExpected = "expected a colour: \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)] from 0 to 1";
+constexpr const char* kColourExpected =
+    "expected a colour: \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)] from 0 to 1";
 
 Colour colourFromHex(const std::string& s) {
     if ((s.size() != 7 && s.size() != 9) || s[0] != '#') throw FieldError{kColourExpected};
@@ -167,8 +169,8 @@ void readField(JsonView v, int& out, LoadContext&) {
 }
 
 void readField(JsonView v, uint32_t& out, LoadContext&) {
-    out = static_cast<uint32_t>(
-        wholeNumber(v, 0, std::numeric_limits<uint32_t>::max(), "expected a whole number from 0 to 4294967295"));
+    out = static_cast<uint32_t>(wholeNumber(v, 0, std::numeric_limits<uint32_t>::max(),
+                                            "expected a whole number from 0 to 4294967295"));
 }
 
 void readField(JsonView v, float& out, LoadContext&) {
@@ -233,7 +235,8 @@ void readField(JsonView v, Colour& out, LoadContext&) {
 void readField(JsonView v, LayerMask& out, LoadContext&) {
     constexpr const char* expected = "expected a layer mask: a whole number or a list of layer names";
     if (v.isNumber()) {
-        out = LayerMask(static_cast<uint32_t>(wholeNumber(v, 0, std::numeric_limits<uint32_t>::max(), expected)));
+        out = LayerMask(
+            static_cast<uint32_t>(wholeNumber(v, 0, std::numeric_limits<uint32_t>::max(), expected)));
         return;
     }
     if (!v.isArray()) throw FieldError{expected};

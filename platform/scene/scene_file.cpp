@@ -43,7 +43,7 @@ struct Where {
     std::string templateName;  // empty outside templates
     std::string object;
     std::string component;
-    std::string key;      // a field of the component, or a key of the object
+    std::string key;  // a field of the component, or a key of the object
     bool isField = false;
 
     std::string say(const std::string& what) const {
@@ -108,8 +108,9 @@ struct TemplateEntry {
 using ExternalTemplates = std::function<GameObject*(const std::string& name, std::string& problem)>;
 
 const std::set<std::string, std::less<>>& objectKeys() {
-    static const std::set<std::string, std::less<>> keys{"name",  "tag",        "layer",    "active",  "position",
-                                                          "rotation", "scale", "components", "children", "template"};
+    static const std::set<std::string, std::less<>> keys{"name",     "tag",      "layer", "active",
+                                                         "position", "rotation", "scale", "components",
+                                                         "children", "template"};
     return keys;
 }
 
@@ -200,16 +201,17 @@ private:
 
     // ---- objects --------------------------------------------------------------
     // `templateOf` is set when this object is the root of that template.
-    GameObject* buildObject(const Json& d, Transform* parent, const std::string& parentPath, TemplateEntry* templateOf,
-                            size_t index) {
+    GameObject* buildObject(const Json& d, Transform* parent, const std::string& parentPath,
+                            TemplateEntry* templateOf, size_t index) {
         if (templateOf) scope_ = templateOf;
         TemplateEntry* scope = scope_;
         bool inTemplate = scope != nullptr;
 
         Where at{label_};
         at.templateName = inTemplate ? scope->name : "";
-        std::string fallback = parentPath.empty() && !inTemplate ? "objects[" + std::to_string(index) + "]"
-                                                                 : joinPath(parentPath, "children[" + std::to_string(index) + "]");
+        std::string fallback = parentPath.empty() && !inTemplate
+                                   ? "objects[" + std::to_string(index) + "]"
+                                   : joinPath(parentPath, "children[" + std::to_string(index) + "]");
         at.object = templateOf ? "." : fallback;
         if (!d.is_object()) at.fail("an object is written as {\"name\": ..., \"components\": [...]}");
 
@@ -220,7 +222,8 @@ private:
         for (auto& [key, value] : d.items()) {
             if (!objectKeys().contains(key)) {
                 at.fail("unknown key " + quote(key) +
-                        " (an object has name, tag, layer, active, position, rotation, scale, components, children "
+                        " (an object has name, tag, layer, active, position, rotation, scale, components, "
+                        "children "
                         "and template)");
             }
         }
@@ -269,7 +272,8 @@ private:
             k.key = "children";
             const Json& kids = d["children"];
             if (!kids.is_array()) k.fail("expected a list of objects");
-            for (size_t i = 0; i < kids.size(); ++i) buildObject(kids[i], &obj->transform(), path, nullptr, i);
+            for (size_t i = 0; i < kids.size(); ++i)
+                buildObject(kids[i], &obj->transform(), path, nullptr, i);
         }
 
         if (d.contains("active")) {
@@ -344,11 +348,14 @@ private:
             const Json& c = list[i];
             Where cw = at;
             cw.component = "components[" + std::to_string(i) + "]";
-            if (!c.is_object()) cw.fail("a component is written as {\"type\": \"Name\", <field>: <value>...}");
-            if (!c.contains("type") || !c["type"].is_string()) cw.fail("missing \"type\" (the component's type name)");
+            if (!c.is_object())
+                cw.fail("a component is written as {\"type\": \"Name\", <field>: <value>...}");
+            if (!c.contains("type") || !c["type"].is_string())
+                cw.fail("missing \"type\" (the component's type name)");
             std::string type = c["type"].get<std::string>();
             cw.component = type;
-            if (type == "Transform") cw.fail("the transform is given by the object's position, rotation and scale");
+            if (type == "Transform")
+                cw.fail("the transform is given by the object's position, rotation and scale");
             const ComponentTypeInfo* info = ComponentRegistry::find(type);
             if (!info) cw.fail("unknown component type " + quote(type));
 
@@ -387,7 +394,8 @@ private:
             if (!f) {
                 std::string known;
                 for (auto& fi : info.fields()) known += (known.empty() ? "" : ", ") + fi.name;
-                fw.fail("unknown field (" + info.name + " has: " + (known.empty() ? "no fields" : known) + ")");
+                fw.fail("unknown field (" + info.name + " has: " + (known.empty() ? "no fields" : known) +
+                        ")");
             }
             where_ = fw;
             try {
@@ -416,7 +424,8 @@ private:
     GameObject* resolve(const Json& v, TemplateEntry* scope, const Where& at) {
         if (v.is_object()) {
             if (v.size() != 1 || !v.contains("template") || !v["template"].is_string())
-                at.fail("a reference is a path string or {\"template\": \"Name\"}, not " + JsonView(&v).dump());
+                at.fail("a reference is a path string or {\"template\": \"Name\"}, not " +
+                        JsonView(&v).dump());
             return ensureTemplate(v["template"].get<std::string>(), false, at);
         }
         if (!v.is_string()) at.fail("a reference is a path string or {\"template\": \"Name\"}");
@@ -424,7 +433,8 @@ private:
         if (path.empty()) at.fail("empty path");
         if (scope) return resolveInTemplate(path, *scope, at);
         if (path == "." || path.starts_with("./"))
-            at.fail("the path " + quote(path) + " starts with \".\", which only templates use; write it from the top of the file");
+            at.fail("the path " + quote(path) +
+                    " starts with \".\", which only templates use; write it from the top of the file");
         return walk(path, nullptr, at);
     }
 
@@ -442,7 +452,8 @@ private:
         size_t start = 0;
         while (start <= path.size()) {
             size_t slash = path.find('/', start);
-            std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            std::string part =
+                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
             if (part.empty()) at.fail("the path " + quote(path) + " has an empty part");
             GameObject* next = nullptr;
             if (cur) {
@@ -459,8 +470,9 @@ private:
                     }
             }
             if (!next) {
-                at.fail("no object " + quote(part) + (done.empty() ? " at the top of the file" : " under " + quote(done)) +
-                        " (path " + quote(path) + ")");
+                at.fail("no object " + quote(part) +
+                        (done.empty() ? " at the top of the file" : " under " + quote(done)) + " (path " +
+                        quote(path) + ")");
             }
             cur = next;
             done = joinPath(done, part);
@@ -555,8 +567,9 @@ Result build(World& world, const std::string& jsonText, const std::string& label
     bool ok = guarded(label, res.error, [&] {
         for (auto& [key, value] : doc.items())
             if (key != "scene" && key != "sortingLayers" && key != "templates" && key != "objects")
-                throw BuildError{label + ": unknown key " + quote(key) +
-                                 " at the top of the file (a scene file has scene, sortingLayers, templates and objects)"};
+                throw BuildError{
+                    label + ": unknown key " + quote(key) +
+                    " at the top of the file (a scene file has scene, sortingLayers, templates and objects)"};
         sortingLayers = readSortingLayers(doc, label);
         if (auto it = doc.find("templates"); it != doc.end()) {
             if (!it->is_object())
@@ -599,8 +612,8 @@ bool readTemplateName(const Json& doc, const std::string& label, std::string& na
     return true;
 }
 
-Result buildTemplateDoc(World& world, const Json& doc, const std::string& name, const std::string& label, bool shared,
-                        const ExternalTemplates& external) {
+Result buildTemplateDoc(World& world, const Json& doc, const std::string& name, const std::string& label,
+                        bool shared, const ExternalTemplates& external) {
     Result res;
     res.sceneName = name;
     world.beginLoading();  // a template is stored, never awoken
@@ -625,7 +638,8 @@ Result buildTemplate(World& world, const std::string& jsonText, const std::strin
     Result res;
     Json doc;
     std::string name;
-    if (!parseJson(jsonText, label, doc, res.error) || !readTemplateName(doc, label, name, res.error)) return res;
+    if (!parseJson(jsonText, label, doc, res.error) || !readTemplateName(doc, label, name, res.error))
+        return res;
     return buildTemplateDoc(world, doc, name, label, shared, nullptr);
 }
 
@@ -666,8 +680,8 @@ void loadSharedTemplates(World& world) {
     }
 
     // Templates may be built from each other: each is built when first needed.
-    std::function<GameObject*(const std::string&, std::string&)> ensure = [&](const std::string& name,
-                                                                              std::string& problem) -> GameObject* {
+    std::function<GameObject*(const std::string&, std::string&)> ensure =
+        [&](const std::string& name, std::string& problem) -> GameObject* {
         auto it = files.find(name);
         if (it == files.end()) return nullptr;
         TemplateFile& f = it->second;

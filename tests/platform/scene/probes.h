@@ -61,5 +61,7 @@ class TestMarker : public pb::Component {};
 template <>
 struct pb::EnumNames<scene_test::Mood> {
     static inline const std::vector<std::pair<const char*, scene_test::Mood>> values{
-        {"Calm", scene_test::Mood::Calm}, {"Happy", scene_test::Mood::Happy}, {"Sleepy", scene_test::Mood::Sleepy}};
+        {"Calm", scene_test::Mood::Calm},
+        {"Happy", scene_test::Mood::Happy},
+        {"Sleepy", scene_test::Mood::Sleepy}};
 };

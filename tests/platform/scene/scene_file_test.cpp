@@ -98,7 +98,8 @@ TEST_F(SceneFileTest, AcceptsEveryWrittenFormOfAValue) {
         {R"("turn": [0, 0, 45])", [](auto& p) { EXPECT_NEAR(zDegrees(p.turn), 45, 1e-3); }},
         {R"("turn": {"x": 0, "y": 0, "z": 0.7071068, "w": 0.7071068})",
          [](auto& p) { EXPECT_NEAR(zDegrees(p.turn), 90, 1e-3); }},
-        {R"("turn": {"x": 0, "y": 0, "z": 2, "w": 2})", [](auto& p) { EXPECT_NEAR(p.turn.w, 0.7071068f, 1e-5); }},
+        {R"("turn": {"x": 0, "y": 0, "z": 2, "w": 2})",
+         [](auto& p) { EXPECT_NEAR(p.turn.w, 0.7071068f, 1e-5); }},
         {R"("tint": "#00FF00")", [](auto& p) { EXPECT_EQ(p.tint, Colour(0, 1, 0, 1)); }},
         {R"("tint": [0.25, 0.5, 1])", [](auto& p) { EXPECT_EQ(p.tint, Colour(0.25f, 0.5f, 1, 1)); }},
         {R"("tint": [0, 0, 0, 0.5])", [](auto& p) { EXPECT_EQ(p.tint, Colour(0, 0, 0, 0.5f)); }},
@@ -208,9 +209,9 @@ TEST_F(SceneFileTest, ObjectsBuiltFromTemplatesAreCopiesWithTheirOwnKeysOnTop) {
     EXPECT_EQ(childNames(red), (std::vector<std::string>{"Leaf", "Worm"}));
     auto redProbes = probes(red);
     ASSERT_EQ(redProbes.size(), 2u);
-    EXPECT_EQ(redProbes[0]->count, 1);       // kept from the template
-    EXPECT_EQ(redProbes[0]->label, "red");   // patched by the object
-    EXPECT_EQ(redProbes[1]->count, 2);       // the second of its type is untouched
+    EXPECT_EQ(redProbes[0]->count, 1);      // kept from the template
+    EXPECT_EQ(redProbes[0]->label, "red");  // patched by the object
+    EXPECT_EQ(redProbes[1]->count, 2);      // the second of its type is untouched
     EXPECT_EQ(redProbes[1]->label, "");
     EXPECT_TRUE(red.getComponent<TestMarker>());
     EXPECT_TRUE(redProbes[0]->awoken());
@@ -272,39 +273,56 @@ TEST_F(SceneFileTest, ABadFileGivesOneClearErrorAndBuildsNothing) {
                   {"name": "Shelf", "components": [)" +
                component + R"(]}]}, {"name": "Floor"}]})";
     };
-    auto probeCase = [&](const std::string& fields) { return inShelf(R"({"type": "TestProbe", )" + fields + "}"); };
+    auto probeCase = [&](const std::string& fields) {
+        return inShelf(R"({"type": "TestProbe", )" + fields + "}");
+    };
     const Case cases[] = {
-        {"bad JSON syntax", "{\n  \"scene\": \"S\",\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}",
+        {"bad JSON syntax",
+         "{\n  \"scene\": \"S\",\n  \"objects\": [\n    {\"name\": \"A\",}\n  ]\n}",
          {"test.json: line 4, column", "not valid JSON"}},
-        {"number too large", R"({"scene": "S", "objects": [{"name": "A", "position": [1e999, 0]}]})",
+        {"number too large",
+         R"({"scene": "S", "objects": [{"name": "A", "position": [1e999, 0]}]})",
          {"not valid JSON", "number overflow"}},
         {"not an object", "[1, 2]", {"a scene file is a JSON object"}},
         {"missing scene name", R"({"objects": []})", {"missing \"scene\""}},
         {"empty scene name", R"({"scene": "", "objects": []})", {"missing \"scene\""}},
-        {"unknown top-level key", R"({"scene": "S", "object": []})", {"unknown key \"object\"", "top of the file"}},
+        {"unknown top-level key",
+         R"({"scene": "S", "object": []})",
+         {"unknown key \"object\"", "top of the file"}},
         {"objects not a list", R"({"scene": "S", "objects": {}})", {"key \"objects\"", "list"}},
         {"sorting layers not names", R"({"scene": "S", "sortingLayers": [1]})", {"key \"sortingLayers\""}},
-        {"unknown object key", R"({"scene": "S", "objects": [{"name": "Room", "positon": [0, 0]}]})",
+        {"unknown object key",
+         R"({"scene": "S", "objects": [{"name": "Room", "positon": [0, 0]}]})",
          {"object \"Room\"", "unknown key \"positon\""}},
-        {"bad position", R"({"scene": "S", "objects": [{"name": "Room", "position": [1]}]})",
+        {"bad position",
+         R"({"scene": "S", "objects": [{"name": "Room", "position": [1]}]})",
          {"object \"Room\"", "key \"position\"", "[x, y]"}},
-        {"bad scale", R"({"scene": "S", "objects": [{"name": "Room", "scale": "big"}]})",
+        {"bad scale",
+         R"({"scene": "S", "objects": [{"name": "Room", "scale": "big"}]})",
          {"object \"Room\"", "key \"scale\""}},
-        {"unknown layer", R"({"scene": "S", "objects": [{"name": "Room", "layer": "Lava"}]})",
+        {"unknown layer",
+         R"({"scene": "S", "objects": [{"name": "Room", "layer": "Lava"}]})",
          {"key \"layer\"", "unknown layer \"Lava\""}},
-        {"name not a string", R"({"scene": "S", "objects": [{"name": 5}]})", {"object \"objects[0]\"", "key \"name\""}},
-        {"children not a list", R"({"scene": "S", "objects": [{"name": "Room", "children": {}}]})",
+        {"name not a string",
+         R"({"scene": "S", "objects": [{"name": 5}]})",
+         {"object \"objects[0]\"", "key \"name\""}},
+        {"children not a list",
+         R"({"scene": "S", "objects": [{"name": "Room", "children": {}}]})",
          {"object \"Room\"", "key \"children\""}},
-        {"unknown component type", inShelf(R"({"type": "Nope"})"),
+        {"unknown component type",
+         inShelf(R"({"type": "Nope"})"),
          {"test.json: object \"Room/Shelf\"", "unknown component type \"Nope\""}},
-        {"component without a type", inShelf(R"({"count": 1})"),
+        {"component without a type",
+         inShelf(R"({"count": 1})"),
          {"object \"Room/Shelf\"", "missing \"type\""}},
         {"transform as a component", inShelf(R"({"type": "Transform"})"), {"position, rotation and scale"}},
         {"abstract type", inShelf(R"({"type": "TestAbstract"})"), {"component \"TestAbstract\"", "abstract"}},
-        {"unknown field", probeCase(R"("spede": 1)"),
+        {"unknown field",
+         probeCase(R"("spede": 1)"),
          {"object \"Room/Shelf\"", "component \"TestProbe\"", "field \"spede\"", "unknown field", "speed"}},
         {"enabled not a bool", probeCase(R"("enabled": 1)"), {"field \"enabled\"", "true or false"}},
-        {"int given a fraction", probeCase(R"("count": 1.5)"),
+        {"int given a fraction",
+         probeCase(R"("count": 1.5)"),
          {"object \"Room/Shelf\"", "component \"TestProbe\"", "field \"count\"", "whole number"}},
         {"uint given a negative", probeCase(R"("bits": -1)"), {"field \"bits\"", "whole number"}},
         {"bool given a number", probeCase(R"("flag": 1)"), {"field \"flag\"", "true or false"}},
@@ -313,35 +331,50 @@ TEST_F(SceneFileTest, ABadFileGivesOneClearErrorAndBuildsNothing) {
         {"Vec2 with one number", probeCase(R"("point": [1])"), {"field \"point\"", "[x, y]"}},
         {"Vec3 with four numbers", probeCase(R"("place": [1, 2, 3, 4])"), {"field \"place\"", "[x, y, z]"}},
         {"rotation as a pair", probeCase(R"("turn": [1, 2])"), {"field \"turn\"", "rotation"}},
-        {"rotation all zeros", probeCase(R"("turn": {"x": 0, "y": 0, "z": 0, "w": 0})"), {"field \"turn\"", "zeros"}},
+        {"rotation all zeros",
+         probeCase(R"("turn": {"x": 0, "y": 0, "z": 0, "w": 0})"),
+         {"field \"turn\"", "zeros"}},
         {"short hex colour", probeCase(R"("tint": "#12345")"), {"field \"tint\"", "colour"}},
         {"colour not hex", probeCase(R"("tint": "#gg0000")"), {"field \"tint\"", "colour"}},
         {"colour out of range", probeCase(R"("tint": [2, 0, 0])"), {"field \"tint\"", "from 0 to 1"}},
-        {"unknown layer in a mask", probeCase(R"("mask": ["Default", "Nope"])"),
+        {"unknown layer in a mask",
+         probeCase(R"("mask": ["Default", "Nope"])"),
          {"field \"mask\"", "unknown layer \"Nope\""}},
         {"picture given a number", probeCase(R"("picture": 5)"), {"field \"picture\"", "picture"}},
-        {"unknown enum value", probeCase(R"("mood": "Grumpy")"),
+        {"unknown enum value",
+         probeCase(R"("mood": "Grumpy")"),
          {"field \"mood\"", "unknown value \"Grumpy\"", "Calm, Happy, Sleepy"}},
         {"enum given a fraction", probeCase(R"("mood": 0.5)"), {"field \"mood\"", "whole number"}},
         {"bad item in a list", probeCase(R"("weights": [1, "x"])"), {"field \"weights\"", "item 1"}},
         {"list given a number", probeCase(R"("switches": 1)"), {"field \"switches\"", "list"}},
-        {"dangling reference", probeCase(R"("target": "Room/Shelff")"),
-         {"object \"Room/Shelf\"", "component \"TestProbe\"", "field \"target\"", "no object \"Shelff\" under \"Room\""}},
-        {"dangling top-level reference", probeCase(R"("target": "Nowhere")"),
+        {"dangling reference",
+         probeCase(R"("target": "Room/Shelff")"),
+         {"object \"Room/Shelf\"", "component \"TestProbe\"", "field \"target\"",
+          "no object \"Shelff\" under \"Room\""}},
+        {"dangling top-level reference",
+         probeCase(R"("target": "Nowhere")"),
          {"field \"target\"", "no object \"Nowhere\" at the top of the file"}},
-        {"dangling reference in a list", probeCase(R"("points": ["Floor", "Ceiling"])"),
+        {"dangling reference in a list",
+         probeCase(R"("points": ["Floor", "Ceiling"])"),
          {"field \"points\"", "\"Ceiling\""}},
-        {"reference with an empty part", probeCase(R"("target": "Room//Shelf")"), {"field \"target\"", "empty part"}},
+        {"reference with an empty part",
+         probeCase(R"("target": "Room//Shelf")"),
+         {"field \"target\"", "empty part"}},
         {"reference of the wrong kind", probeCase(R"("target": 3)"), {"field \"target\"", "reference"}},
-        {"reference object without template", probeCase(R"("target": {"path": "Room"})"),
+        {"reference object without template",
+         probeCase(R"("target": {"path": "Room"})"),
          {"field \"target\"", "a reference is a path string or {\"template\""}},
-        {"component reference to an object without it", probeCase(R"("partner": "Floor")"),
+        {"component reference to an object without it",
+         probeCase(R"("partner": "Floor")"),
          {"field \"partner\"", "no component of the wanted type"}},
-        {"reference to an unknown template", probeCase(R"("prefab": {"template": "Pear"})"),
+        {"reference to an unknown template",
+         probeCase(R"("prefab": {"template": "Pear"})"),
          {"field \"prefab\"", "unknown template \"Pear\""}},
-        {"template path outside a template", probeCase(R"("target": "./Room")"),
+        {"template path outside a template",
+         probeCase(R"("target": "./Room")"),
          {"field \"target\"", "only templates use"}},
-        {"unknown template", R"({"scene": "S", "objects": [{"name": "Room", "template": "Pear"}]})",
+        {"unknown template",
+         R"({"scene": "S", "objects": [{"name": "Room", "template": "Pear"}]})",
          {"object \"Room\"", "key \"template\"", "unknown template \"Pear\""}},
         {"template built from itself",
          R"({"scene": "S", "templates": {"A": {"template": "B"}, "B": {"children": [{"template": "A"}]}}})",
@@ -370,7 +403,8 @@ TEST_F(SceneFileTest, ABadFileGivesOneClearErrorAndBuildsNothing) {
         auto r = build(c.text);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.error.starts_with("test.json: ")) << r.error;
-        for (auto& f : c.fragments) EXPECT_NE(r.error.find(f), std::string::npos) << "missing \"" << f << "\" in: " << r.error;
+        for (auto& f : c.fragments)
+            EXPECT_NE(r.error.find(f), std::string::npos) << "missing \"" << f << "\" in: " << r.error;
         EXPECT_TRUE(r.roots.empty());
         EXPECT_EQ(world().roots().size(), roots);
         EXPECT_EQ(Object::liveCount(), live) << "objects were left behind";
@@ -380,7 +414,8 @@ TEST_F(SceneFileTest, ABadFileGivesOneClearErrorAndBuildsNothing) {
 
 TEST_F(SceneFileTest, DeclaredNameReadsOnlyTheName) {
     std::string err;
-    EXPECT_EQ(SceneFile::declaredName(R"({"scene": "Market", "objects": [{"bad": 1}]})", "m.json", &err), "Market");
+    EXPECT_EQ(SceneFile::declaredName(R"({"scene": "Market", "objects": [{"bad": 1}]})", "m.json", &err),
+              "Market");
     EXPECT_EQ(SceneFile::declaredName(R"({"objects": []})", "m.json", &err), "");
     EXPECT_NE(err.find("m.json: missing \"scene\""), std::string::npos) << err;
     EXPECT_EQ(SceneFile::declaredName("{", "m.json", &err), "");
@@ -405,7 +440,8 @@ TEST_F(SharedTemplatesTest, LoadFromTheContentFolderAndGiveWayToTheScenesOwn) {
     // Basket is built from Apple, which a later file declares: built on demand.
     write("a_basket.json", R"({"template": "Basket", "children": [{"template": "Apple"}],
         "components": [{"type": "TestProbe", "label": "shared basket", "target": "./Apple"}]})");
-    write("b_apple.json", R"({"template": "Apple", "components": [{"type": "TestProbe", "label": "shared apple"}]})");
+    write("b_apple.json",
+          R"({"template": "Apple", "components": [{"type": "TestProbe", "label": "shared apple"}]})");
     write("c_broken.json", R"({"template": "Broken", "components": [{"type": "Nope"}]})");
     write("d_apple_again.json", R"({"template": "Apple"})");
     write("e_bad_json.json", "{ nope");
@@ -423,7 +459,8 @@ TEST_F(SharedTemplatesTest, LoadFromTheContentFolderAndGiveWayToTheScenesOwn) {
 
     EXPECT_EQ(world().findTemplate("Broken"), nullptr);
     EXPECT_EQ(world().findTemplate("NeedsBroken"), nullptr);
-    EXPECT_TRUE(Log::contains("templates/c_broken.json: template \"Broken\": object \".\": component \"Nope\""));
+    EXPECT_TRUE(
+        Log::contains("templates/c_broken.json: template \"Broken\": object \".\": component \"Nope\""));
     EXPECT_TRUE(Log::contains("templates/f_needs_broken.json"));
     EXPECT_TRUE(Log::contains("templates/d_apple_again.json: template \"Apple\" is already declared"));
     EXPECT_TRUE(Log::contains("templates/e_bad_json.json: line 1"));
