@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <set>
@@ -176,7 +177,7 @@ Modulation readModulation(const json& j, const char* key, double maxDepth, const
     std::string w = where + "." + key;
     if (!v.is_object()) throw SynthError(w + " must be an object");
     checkKeys(v, {"rate", "depth"}, w);
-    m.rate = num(v, "rate", 5, 0, 40, w);
+    m.rate = num(v, "rate", 5, 0, 500, w);
     m.depth = num(v, "depth", 0, 0, maxDepth, w);
     return m;
 }
@@ -185,8 +186,8 @@ Layer readLayer(const json& j, const std::string& where, uint32_t index) {
     if (!j.is_object()) throw SynthError(where + " must be an object");
     checkKeys(j,
               {"wave", "freq", "glideTo", "glideTime", "bend", "start", "duration", "gate", "envelope", "vibrato",
-               "tremolo", "lowpass", "lowpassTo", "highpass", "volume", "damping", "partials", "notes", "scatter",
-               "drone", "seed"},
+               "tremolo", "lowpass", "lowpassTo", "highpass", "volume", "damping", "partials", "notes", "repeat",
+               "scatter", "drone", "seed"},
               where);
     Layer L;
     L.wave = readWave(j, where);
@@ -231,6 +232,17 @@ Layer readLayer(const json& j, const std::string& where, uint32_t index) {
         if (!j["notes"].is_string()) throw SynthError(where + ".notes must be a string");
         L.hasNotes = true;
         readNotes(L, j["notes"].get<std::string>(), where);
+        int repeat = static_cast<int>(num(j, "repeat", 1, 1, 1000, where));
+        size_t once = L.notes.size();
+        for (int r = 1; r < repeat; ++r)
+            for (size_t i = 0; i < once; ++i) {
+                Note n = L.notes[i];
+                n.beat += r * L.beats;
+                L.notes.push_back(std::move(n));
+            }
+        L.beats *= repeat;
+    } else if (j.contains("repeat")) {
+        throw SynthError(where + ": \"repeat\" repeats a note sequence; this layer has none");
     }
     if (j.contains("scatter")) {
         const json& s = j["scatter"];
@@ -258,7 +270,7 @@ Sound readSound(const json& j, const std::string& where) {
     Sound s;
     s.volume = num(j, "volume", 1, 0, 4, where);
     s.length = num(j, "length", 0, 0, 600, where);
-    s.bpm = num(j, "bpm", 120, 10, 400, where);
+    s.bpm = num(j, "bpm", 120, 10, 2000, where);
     if (j.contains("loop")) {
         if (!j["loop"].is_boolean()) throw SynthError(where + ".loop must be true or false");
         s.loop = j["loop"].get<bool>();
@@ -374,7 +386,7 @@ struct Out {
 };
 
 int64_t eventSamples(const Layer& L, const Event& e) {
-    return static_cast<int64_t>(std::ceil((e.gate + L.env.release) * kSr));
+    return std::llround((e.gate + L.env.release) * kSr);
 }
 
 void renderEvent(const Layer& L, const Event& e, Out& out) {
@@ -581,8 +593,15 @@ std::optional<Rendered> render(std::string_view libraryJson, std::string_view na
         error = "no sound \"" + std::string(name) + "\" in the library";
         return std::nullopt;
     }
+    // Scenes are loaded again and again (every test, every visit) and the
+    // music takes a while to render: an unchanged description is rendered once.
+    static std::map<std::string, Rendered> made;
+    std::string key = std::string(name) + "=" + it->dump();
+    if (auto m = made.find(key); m != made.end()) return m->second;
     try {
-        return renderSound(readSound(*it, std::string(name)));
+        Rendered r = renderSound(readSound(*it, std::string(name)));
+        made.emplace(std::move(key), r);
+        return r;
     } catch (const SynthError& e) {
         error = e.what();
         return std::nullopt;

@@ -19,7 +19,8 @@ struct Rendered {
 
 // Renders the sound `name` of a library (the text of a sounds.json). On a
 // malformed library or description, or an unknown name, returns nothing and
-// says why in `error`.
+// says why in `error`. A description rendered before (unchanged) is not
+// rendered again.
 std::optional<Rendered> render(std::string_view libraryJson, std::string_view name, std::string& error);
 
 // The names the library declares, in file order (empty when it is malformed).

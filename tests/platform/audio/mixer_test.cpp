@@ -1,0 +1,137 @@
+// The SDL_mixer backend on SDL's dummy sound device (which plays in real
+// time into nothing): channels per source, loops, overlapping one-shots,
+// finished sounds released, and the fall back to silence without a device.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "platform/audio/audio.h"
+#include "platform/core/log.h"
+#include "platform/render/assets.h"
+#include "scenario.h"
+
+namespace pb::test {
+namespace {
+
+class Mixer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);  // never make a noise on the machine running the tests
+        s = std::make_unique<Scenario>();
+        if (!Audio::openDevice()) GTEST_SKIP() << "SDL's dummy sound device cannot be opened here";
+    }
+    void TearDown() override {
+        s.reset();  // sources go first, then the device
+        Audio::closeDevice();
+    }
+    AudioSource& source() { return *s->world().createObject("Speaker")->addComponent<AudioSource>(); }
+    // Frames until `done` or `seconds` of real time.
+    template <class F>
+    bool within(double seconds, F done) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            s->step();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    std::unique_ptr<Scenario> s;
+};
+
+TEST_F(Mixer, PlaysLoopsAndStopsOnTheDevice) {
+    AudioSource& music = source();
+    music.clip = Assets::clip("synth:machine_hum");
+    music.loop = true;
+    music.volume = 0.4f;
+    music.play();
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_FALSE(within(0.3, [&] { return !music.isPlaying(); }));
+    music.stop();
+    EXPECT_FALSE(music.isPlaying());
+
+    // A loop of one second keeps going round.
+    music.clip = Assets::clip("synth:shaker");
+    music.play();
+    EXPECT_FALSE(within(1.5, [&] { return !music.isPlaying(); }));
+
+    // Swapping the clip ends the main sound.
+    music.clip = Assets::clip("synth:pouring");
+    EXPECT_FALSE(music.isPlaying());
+    s->step();
+    music.play();
+    EXPECT_TRUE(music.isPlaying());
+}
+
+TEST_F(Mixer, ShortSoundsEndAndManyOverlap) {
+    AudioSource& fx = source();
+    fx.clip = Assets::clip("synth:tap");
+    fx.play();
+    EXPECT_TRUE(fx.isPlaying());
+    EXPECT_TRUE(within(2, [&] { return !fx.isPlaying(); }));
+
+    // More one-shots at once than the mixer starts with channels for: the
+    // backend makes room and no sound is dropped.
+    Log::clearRecorded();
+    auto pop = Assets::clip("synth:pop");
+    for (int i = 0; i < 80; ++i) fx.playOneShot(pop, 0.2f);
+    EXPECT_TRUE(fx.isPlaying());
+    EXPECT_FALSE(Log::contains("no free channel"));
+    EXPECT_TRUE(within(2, [&] { return !fx.isPlaying(); }));
+
+    // Recorded files play too (decoded by the mixer).
+    Assets::setContentDir(repoPath("tests/platform/audio/data"));
+    auto chime = Assets::clip("sounds/chime.ogg");
+    Assets::setContentDir(repoPath("content"));
+    ASSERT_FALSE(chime->missing);
+    fx.playOneShot(chime);
+    EXPECT_TRUE(fx.isPlaying());
+    EXPECT_FALSE(Log::contains("cannot decode"));
+}
+
+TEST_F(Mixer, DisabledAndDestroyedSourcesFallSilent) {
+    GameObject* go = s->world().createObject("Speaker");
+    auto* a = go->addComponent<AudioSource>();
+    a->clip = Assets::clip("synth:machine_hum");
+    a->loop = true;
+    a->play();
+    a->playOneShot(Assets::clip("synth:coin"));
+    go->setActive(false);
+    EXPECT_FALSE(a->isPlaying());
+    go->setActive(true);
+    a->play();
+    EXPECT_TRUE(a->isPlaying());
+
+    // Once destroyed, its channels are free: the next source can use them all.
+    s->world().destroy(go);
+    s->step();
+    AudioSource& b = source();
+    b.clip = Assets::clip("synth:machine_hum");
+    b.loop = true;
+    b.play();
+    EXPECT_TRUE(b.isPlaying());
+}
+
+TEST_F(Mixer, WithoutADeviceTheGamePlaysSilently) {
+    Audio::closeDevice();
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    Log::clearRecorded();
+    EXPECT_FALSE(Audio::openDevice());
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_TRUE(Log::contains("playing silently"));
+
+    // The silent backend still times what plays.
+    AudioSource& a = source();
+    a.clip = Assets::clip("synth:tap");
+    a.play();
+    EXPECT_TRUE(a.isPlaying());
+    s->run(0.2f);
+    EXPECT_FALSE(a.isPlaying());
+}
+
+}  // namespace
+}  // namespace pb::test
