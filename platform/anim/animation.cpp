@@ -52,6 +52,16 @@ bool animPropertyFromName(std::string_view name, AnimProperty& out) {
     return false;
 }
 
+bool isTransformProperty(AnimProperty p) {
+    switch (p) {
+        case AnimProperty::Sprite:
+        case AnimProperty::Colour:
+        case AnimProperty::Alpha:
+        case AnimProperty::Active: return false;
+        default: return true;
+    }
+}
+
 // ---- sampling ----------------------------------------------------------------------
 
 const SpritePtr& AnimSpriteKey::resolve() const {
@@ -153,6 +163,12 @@ AnimTrack readTrack(const json& j) {
     if (!j.contains("property") || !j["property"].is_string()) throw ParseError{"needs a \"property\""};
     std::string prop = j["property"].get<std::string>();
     if (!animPropertyFromName(prop, t.property)) throw ParseError{"unknown property \"" + prop + "\""};
+    if (j.contains("relative")) {
+        if (!j["relative"].is_boolean()) throw ParseError{"\"relative\" must be true or false"};
+        t.relative = j["relative"].get<bool>();
+        if (t.relative && !isTransformProperty(t.property))
+            throw ParseError{"only position, rotation and scale tracks can be relative"};
+    }
     if (!j.contains("keys") || !j["keys"].is_array() || j["keys"].empty())
         throw ParseError{"needs a list of \"keys\", each [time, value]"};
     const json& keys = j["keys"];

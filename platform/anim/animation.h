@@ -7,6 +7,8 @@
 // rotation about z, scale, colour, alpha) interpolate linearly between keys;
 // sprite and active tracks step (a key holds until the next one). Before the
 // first key a track holds the first value, after the last key the last one.
+// Transform tracks set the local value, or with "relative" offset the pose
+// that the object had when the clip started.
 // Events at times call an operation by name on the animator's object.
 #include <memory>
 #include <string>
@@ -36,6 +38,8 @@ enum class AnimProperty {
 // The property's name in clip files ("position", "scale.x", ...).
 const char* animPropertyName(AnimProperty p);
 bool animPropertyFromName(std::string_view name, AnimProperty& out);
+// Position, rotation and scale tracks (the ones that may be relative).
+bool isTransformProperty(AnimProperty p);
 
 struct AnimKey {
     float time = 0;
@@ -52,6 +56,9 @@ struct AnimSpriteKey {
 struct AnimTrack {
     std::string path;
     AnimProperty property = AnimProperty::Position;
+    // Position and rotation keys add to, scale keys multiply, the object's
+    // pose when the clip starts (a bob or a pulse wherever the thing stands).
+    bool relative = false;
     std::vector<AnimKey> keys;           // numeric and active tracks, by time
     std::vector<AnimSpriteKey> sprites;  // sprite tracks, by time
     // Linear between numeric keys (active: the last key at or before t).

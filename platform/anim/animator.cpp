@@ -45,7 +45,7 @@ void setLocalZRotation(Transform& t, float degrees) {
     }
 }
 
-void applyTrack(const AnimTrack& track, Transform& t, float time) {
+void applyTrack(const AnimTrack& track, const Animator::Binding& b, Transform& t, float time) {
     if (track.property == AnimProperty::Sprite) {
         const AnimSpriteKey* k = track.spriteAt(time);
         if (SpritePtr* s = spriteOf(t.gameObject()); s && k) *s = k->resolve();
@@ -53,24 +53,38 @@ void applyTrack(const AnimTrack& track, Transform& t, float time) {
     }
     AnimKey k = track.sample(time);
     const float* v = k.v;
+    const bool rel = track.relative;
+    Vec3 rp = b.restPosition, rs = b.restScale;
     switch (track.property) {
-        case AnimProperty::Position: t.setLocalPosition({v[0], v[1], v[2]}); break;
+        case AnimProperty::Position: {
+            Vec3 p(v[0], v[1], v[2]);
+            t.setLocalPosition(rel ? rp + p : p);
+            break;
+        }
         case AnimProperty::PositionX:
         case AnimProperty::PositionY:
         case AnimProperty::PositionZ: {
             Vec3 p = t.localPosition();
-            (track.property == AnimProperty::PositionX ? p.x : track.property == AnimProperty::PositionY ? p.y : p.z) =
-                v[0];
+            int axis = track.property == AnimProperty::PositionX ? 0 : track.property == AnimProperty::PositionY ? 1 : 2;
+            float rest = axis == 0 ? rp.x : axis == 1 ? rp.y : rp.z;
+            (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = rel ? rest + v[0] : v[0];
             t.setLocalPosition(p);
             break;
         }
-        case AnimProperty::Rotation: setLocalZRotation(t, v[0]); break;
-        case AnimProperty::Scale: t.setLocalScale({v[0], v[1], v[2]}); break;
+        case AnimProperty::Rotation: setLocalZRotation(t, rel ? b.restRotation + v[0] : v[0]); break;
+        case AnimProperty::Scale: {
+            Vec3 sc(v[0], v[1], v[2]);
+            t.setLocalScale(rel ? Vec3::scale(rs, sc) : sc);
+            break;
+        }
         case AnimProperty::ScaleX:
         case AnimProperty::ScaleY: {
-            Vec3 s = t.localScale();
-            (track.property == AnimProperty::ScaleX ? s.x : s.y) = v[0];
-            t.setLocalScale(s);
+            Vec3 sc = t.localScale();
+            if (track.property == AnimProperty::ScaleX)
+                sc.x = rel ? rs.x * v[0] : v[0];
+            else
+                sc.y = rel ? rs.y * v[0] : v[0];
+            t.setLocalScale(sc);
             break;
         }
         case AnimProperty::Colour:
@@ -81,6 +95,21 @@ void applyTrack(const AnimTrack& track, Transform& t, float time) {
             break;
         case AnimProperty::Active: t.gameObject().setActive(v[0] > 0.5f); break;
         case AnimProperty::Sprite: break;
+    }
+}
+
+// Puts a relative track's object back on the pose the track offsets.
+void restoreTrack(const AnimTrack& track, const Animator::Binding& b, Transform& t) {
+    switch (track.property) {
+        case AnimProperty::Position:
+        case AnimProperty::PositionX:
+        case AnimProperty::PositionY:
+        case AnimProperty::PositionZ: t.setLocalPosition(b.restPosition); break;
+        case AnimProperty::Rotation: setLocalZRotation(t, b.restRotation); break;
+        case AnimProperty::Scale:
+        case AnimProperty::ScaleX:
+        case AnimProperty::ScaleY: t.setLocalScale(b.restScale); break;
+        default: break;
     }
 }
 }  // namespace
@@ -108,6 +137,9 @@ void Animator::play(std::string_view stateName) {
         Log::warning("Animator on \"" + name() + "\" has no state \"" + std::string(stateName) + "\"");
         return;
     }
+    // Relative tracks of the state that ends hand back the pose they
+    // offset, so that restarting never adds offset onto offset.
+    restoreRest();
     current_ = found->name;
     clip_ = std::move(found);
     time_ = 0;
@@ -123,6 +155,13 @@ void Animator::rebind() {
     sample(0);
 }
 
+void Animator::restoreRest() {
+    if (!clip_ || !clip_->data) return;
+    const auto& tracks = clip_->data->tracks;
+    for (size_t i = 0; i < tracks.size() && i < bound_.size(); ++i)
+        if (Transform* t = bound_[i].target.get(); t && tracks[i].relative) restoreTrack(tracks[i], bound_[i], *t);
+}
+
 void Animator::bind() {
     bound_.clear();
     if (!clip_ || !clip_->data) return;
@@ -131,7 +170,14 @@ void Animator::bind() {
         if (!t)
             Log::warning("Animator on \"" + name() + "\": clip \"" + clip_->name + "\" animates \"" + track.path +
                          "\", which is not below it");
-        bound_.emplace_back(t);
+        Binding b;
+        b.target = t;
+        if (t) {
+            b.restPosition = t->localPosition();
+            b.restRotation = t->localEulerAngles().z;
+            b.restScale = t->localScale();
+        }
+        bound_.push_back(b);
     }
 }
 
@@ -154,7 +200,7 @@ void Animator::sample(float time) {
     if (!clip_ || !clip_->data) return;
     const auto& tracks = clip_->data->tracks;
     for (size_t i = 0; i < tracks.size() && i < bound_.size(); ++i)
-        if (Transform* t = bound_[i].get()) applyTrack(tracks[i], *t, time);
+        if (Transform* t = bound_[i].target.get()) applyTrack(tracks[i], bound_[i], *t, time);
 }
 
 bool Animator::fireEvents(double from, double to, bool includeEnd) {

@@ -59,9 +59,22 @@ private:
     // changed the state or stopped the animator.
     bool fireEvents(double from, double to, bool includeEnd);
 
+public:
+    // What a track of the current clip writes to, and for relative tracks
+    // the pose it offsets.
+    struct Binding {
+        Ref<Transform> target;
+        Vec3 restPosition{};
+        float restRotation = 0;  // degrees about z
+        Vec3 restScale{1, 1, 1};
+    };
+
+private:
+    void restoreRest();
+
     std::string current_;
     AnimationClipPtr clip_;
-    std::vector<Ref<Transform>> bound_;  // per track of clip_
+    std::vector<Binding> bound_;  // per track of clip_
     double time_ = 0;
     bool finished_ = false;
     uint64_t playSerial_ = 0;  // bumped by play() and rebind()
