@@ -8,6 +8,8 @@
 // its simulated position and rotation back to its transform after every
 // step. Transforms are read lazily (by Transform::version()) before every
 // query and every step, so a query sees things where the game last put them.
+// (A query checks transforms only; shape and trigger fields written directly
+// are picked up by the next step.)
 // A disabled collider, or one on an inactive object, has empty bounds and is
 // hit by nothing.
 //
@@ -101,8 +103,10 @@ public:
 
     // The outline in local space (offset applied).
     virtual ColliderShape localShape() const = 0;
-    // Whether `s` is still this collider's outline (checked before every
-    // query and step, so shape fields may be changed directly).
+    // Whether `s` is still this collider's outline. Checked at every full
+    // sync (each step, and syncTransforms()), so shape fields written
+    // directly take effect by the next frame; the setters and shapeChanged()
+    // take effect at the very next query.
     virtual bool shapeMatches(const ColliderShape& s) const = 0;
     // The outline through the transform, in world space.
     ColliderShape worldShape() const;
@@ -113,8 +117,8 @@ public:
 
 protected:
     Collider2D();
-    // Call after changing a shape field at run time (optional: changes are
-    // also noticed by comparison before the next query or step).
+    // Call after changing a shape field at run time so the next query sees
+    // it (without it the change is noticed at the next step).
     void shapeChanged();
 
 private:
@@ -251,7 +255,8 @@ public:
     PhysicsWorld2D(const PhysicsWorld2D&) = delete;
     PhysicsWorld2D& operator=(const PhysicsWorld2D&) = delete;
 
-    // Moves bodies and shapes whose transforms (or fields) changed.
+    // Moves bodies and shapes whose transforms changed and applies changed
+    // shape, trigger and body fields.
     void syncTransforms();
     // One fixed step; contact calls are collected during the step and
     // delivered to components afterwards by deliverContacts().

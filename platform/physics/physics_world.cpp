@@ -129,9 +129,20 @@ struct BodyData {
     b2Vec2 heldPosition{0, 0};  // where frozen axes are kept during a step
 };
 
+// What a query checks for every collider before it runs: kept apart from
+// the collider data, in one array, so the check stays cheap with thousands
+// of colliders.
+struct SyncEntry {
+    const Transform* transform = nullptr;
+    uint64_t version = 0;  // transform version at the last sync
+    bool dirty = true;     // new, or changed through a setter
+};
+
 struct PhysicsWorld2D::Impl : b2ContactListener {
     b2World world{b2Vec2(0, -9.81f)};
     std::vector<std::unique_ptr<ColliderData>> colliders;
+    std::vector<SyncEntry> syncEntries;  // parallel to `colliders`
+    uint64_t syncedEpoch = 0;            // epoch at the last full sync
     std::vector<std::unique_ptr<BodyData>> bodies;
     // Bumped when a rigid body appears or goes: every collider looks for its
     // body again at the next sync.
@@ -166,7 +177,13 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         d->index = colliders.size();
         c.backendData = d.get();
         colliders.push_back(std::move(d));
+        syncEntries.push_back({&c.transform(), 0, true});
         return *colliders.back();
+    }
+
+    void markDirty(ColliderData& d) {
+        d.built = false;
+        syncEntries[d.index].dirty = true;
     }
 
     void destroyFixtures(ColliderData& d) {
@@ -192,8 +209,10 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         if (d.collider) d.collider->backendData = nullptr;
         size_t i = d.index;
         std::swap(colliders[i], colliders.back());
+        std::swap(syncEntries[i], syncEntries.back());
         colliders[i]->index = i;
         colliders.pop_back();  // frees d
+        syncEntries.pop_back();
     }
 
     BodyData* findHost(const Collider2D& c) {
@@ -321,6 +340,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         d.version = version;
         d.epoch = epoch;
         d.built = true;
+        syncEntries[d.index] = {&c.transform(), version, false};
         if (host) settleMass(*host);
     }
 
@@ -356,7 +376,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         for (ColliderData* d : bd.attached) {
             destroyFixtures(*d);
             d->host = nullptr;
-            d->built = false;  // rebuilt as a static shape at the next sync
+            markDirty(*d);  // rebuilt as a static shape at the next sync
         }
         bd.attached.clear();
         world.DestroyBody(bd.body);
@@ -470,9 +490,23 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
 
     // ---- sync and step ------------------------------------------------------------
 
+    // Everything: transforms, shape and trigger fields, body settings.
     void syncAll() {
         for (auto& bd : bodies) syncBody(*bd);
         for (auto& d : colliders) syncCollider(*d);
+        for (auto& bd : bodies) settleMass(*bd);
+        syncedEpoch = epoch;
+    }
+
+    // Before a query: what moved, was added or was changed through a setter.
+    // Shape fields written directly are left to the next full sync.
+    void syncForQuery() {
+        if (syncedEpoch != epoch) return syncAll();
+        for (auto& bd : bodies) syncBody(*bd);
+        for (size_t i = 0; i < syncEntries.size(); ++i) {
+            const SyncEntry& e = syncEntries[i];
+            if (e.dirty || e.transform->version() != e.version) syncCollider(*colliders[i]);
+        }
         for (auto& bd : bodies) settleMass(*bd);
     }
 
@@ -664,7 +698,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     }
 
     std::vector<Collider2D*> overlapCircle(Vec2 c, float r, LayerMask mask) {
-        syncAll();
+        syncForQuery();
         r = std::max(r, 0.f);
         b2AABB box;
         box.lowerBound.Set(c.x - r, c.y - r);
@@ -674,7 +708,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     }
 
     std::vector<Collider2D*> overlapPoint(Vec2 p, LayerMask mask) {
-        syncAll();
+        syncForQuery();
         return pointQuery(toB2(p), mask);
     }
 
@@ -686,7 +720,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     }
 
     std::vector<RaycastHit2D> raycast(Vec2 origin, Vec2 direction, float distance, LayerMask mask) {
-        syncAll();
+        syncForQuery();
         std::vector<RaycastHit2D> hits;
         float dirLen = direction.length();
         if (!(dirLen > 0)) return hits;
@@ -760,10 +794,7 @@ Vec2 PhysicsWorld2D::gravity() const { return fromB2(impl_->world.GetGravity());
 void PhysicsWorld2D::setGravity(Vec2 g) { impl_->world.SetGravity(toB2(g)); }
 
 void PhysicsWorld2D::colliderEnabled(Collider2D& c) {
-    if (c.backendData) {
-        static_cast<ColliderData*>(c.backendData)->built = false;
-        return;
-    }
+    if (c.backendData) return impl_->markDirty(*static_cast<ColliderData*>(c.backendData));
     impl_->addCollider(c);
 }
 
@@ -772,7 +803,7 @@ void PhysicsWorld2D::colliderDisabled(Collider2D& c) {
 }
 
 void PhysicsWorld2D::colliderShapeChanged(Collider2D& c) {
-    if (c.backendData) static_cast<ColliderData*>(c.backendData)->built = false;
+    if (c.backendData) impl_->markDirty(*static_cast<ColliderData*>(c.backendData));
 }
 
 bool PhysicsWorld2D::colliderOverlapPoint(Collider2D& c, Vec2 p) {
@@ -830,7 +861,10 @@ void Collider2D::onDisable() {
 void Collider2D::onDestroy() { onDisable(); }
 
 void Collider2D::shapeChanged() {
-    if (backendData) static_cast<ColliderData*>(backendData)->built = false;
+    if (backendData) {
+        auto* d = static_cast<ColliderData*>(backendData);
+        d->owner->markDirty(*d);
+    }
 }
 
 bool Collider2D::overlapPoint(Vec2 p) const {

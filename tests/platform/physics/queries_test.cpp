@@ -94,10 +94,15 @@ TEST_F(Queries, ConcavePolygonIsHitOnlyWhereItIs) {
     // One collider however many pieces: listed once.
     EXPECT_EQ(names(Physics2D::overlapCircleAll({1, 1}, 0.3f)), Strings{"L"});
     EXPECT_EQ(world.physics().fixtureCount(), 2u);
-    // Points changed in place are noticed before the next query.
-    l->points = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    // New points through the setter count at the next query; points written
+    // in place count after the next step.
+    l->setPoints({{0, 0}, {2, 0}, {2, 2}, {0, 2}});
     EXPECT_EQ(names(Physics2D::overlapPointAll({1.5f, 1.5f})), Strings{"L"});
     EXPECT_EQ(world.physics().fixtureCount(), 1u);
+    l->points = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    world.step(kFrame);
+    EXPECT_TRUE(Physics2D::overlapPointAll({1.5f, 1.5f}).empty());
+    EXPECT_EQ(names(Physics2D::overlapPointAll({0.5f, 0.5f})), Strings{"L"});
 }
 
 TEST_F(Queries, TriggersAreFound) {
