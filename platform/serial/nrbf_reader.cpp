@@ -322,10 +322,10 @@ private:
     }
 
     void checkAgainstSchema(const ClassInfo& info, const ClassSchema& schema, size_t at) {
-        for (size_t i = 0; i < info.memberNames.size(); ++i)
-            for (size_t j = i + 1; j < info.memberNames.size(); ++j)
-                if (info.memberNames[i] == info.memberNames[j])
-                    fail("class " + quoted(info.name) + " names member " + quoted(info.memberNames[i]) + " twice", at);
+        std::vector<std::string_view> sorted(info.memberNames.begin(), info.memberNames.end());
+        std::sort(sorted.begin(), sorted.end());
+        auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+        if (twice != sorted.end()) fail("class " + quoted(info.name) + " names member " + quoted(*twice) + " twice", at);
         for (const MemberSchema& want : schema.members) {
             auto it = std::find(info.memberNames.begin(), info.memberNames.end(), want.name);
             if (it == info.memberNames.end())
