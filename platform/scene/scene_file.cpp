@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
@@ -463,11 +464,7 @@ private:
                         break;
                     }
             } else {
-                for (GameObject* r : sceneRoots)
-                    if (r->name == part) {
-                        next = r;
-                        break;
-                    }
+                next = topLevel(part);
             }
             if (!next) {
                 at.fail("no object " + quote(part) +
@@ -482,7 +479,20 @@ private:
         return cur;
     }
 
+    // The first top-level object of each name (paths in a scene start there).
+    GameObject* topLevel(const std::string& name) {
+        if (indexedRoots_ != sceneRoots.size()) {
+            topIndex_.clear();
+            for (GameObject* r : sceneRoots) topIndex_.try_emplace(r->name, r);
+            indexedRoots_ = sceneRoots.size();
+        }
+        auto it = topIndex_.find(name);
+        return it == topIndex_.end() ? nullptr : it->second;
+    }
+
     World& world_;
+    std::unordered_map<std::string, GameObject*> topIndex_;
+    size_t indexedRoots_ = 0;
     std::string label_;
     std::vector<GameObject*> created_;  // objects made without a parent
     std::vector<Deferred> deferred_;
