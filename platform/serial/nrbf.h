@@ -229,7 +229,9 @@ ReadResult readStream(std::span<const uint8_t> bytes, const Schema& schema);
 // first referred to, each under a fresh id; strings inline at their first
 // use and referred to after; value-type elements inline under negative ids,
 // the first of a class with its member names and types and the rest by the
-// id of that first one; runs of nulls as one record.
+// id of that first one (values nested deeper than the reader's limit go out
+// as records of their own); runs of nulls as one record. Throws
+// std::invalid_argument for a graph whose values don't fit their members.
 std::vector<uint8_t> writeStream(const Graph& graph);
 
 }  // namespace pb::serial

@@ -156,7 +156,11 @@ private:
         }
         for (size_t m = 0; m < o.members.size(); ++m) {
             const Value& v = o.members[m];
-            if (info.memberTypes[m].binaryType == BinaryType::Primitive) {
+            const bool primitiveMember = info.memberTypes[m].binaryType == BinaryType::Primitive;
+            if (primitiveMember != (v.kind == Value::Kind::Primitive))
+                throw std::invalid_argument("member " + info.memberNames[m] + " of " + info.name +
+                                            " holds a value of another kind than its type");
+            if (primitiveMember) {
                 primitive(info.memberTypes[m].primitive, v.primitive.bits, v.primitive.text);
             } else if (v.kind == Value::Kind::Object) {
                 writeUse(v.object);
@@ -169,9 +173,13 @@ private:
     // A use of an object as a member value or array element.
     void writeUse(uint32_t index) {
         const Object& o = g_.objects.at(index);
-        if (o.kind == ObjectKind::Class && g_.classes.at(o.classInfo).valueType) {
-            // Values are copied in place each time, under ids nobody refers to.
+        if (o.kind == ObjectKind::Class && g_.classes.at(o.classInfo).valueType && inlineDepth_ < kMaxInline) {
+            // Values are copied in place each time, under ids nobody refers
+            // to. Values inside values past the reader's nesting limit go out
+            // as records of their own instead, as boxed values do.
+            ++inlineDepth_;
             writeClass(o, -newId());
+            --inlineDepth_;
             return;
         }
         if (idOf_[index] != 0) {
@@ -210,7 +218,11 @@ private:
         }
     }
 
+    // Top-level records are at nesting 1, so values may go this deep inside them.
+    static constexpr int kMaxInline = kMaxNesting - 1;
+
     const Graph& g_;
+    int inlineDepth_ = 0;
     std::vector<uint8_t> out_;
     int32_t nextId_ = 1;
     std::vector<int32_t> idOf_;

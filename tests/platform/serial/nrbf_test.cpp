@@ -188,6 +188,40 @@ TEST(RecordCodec, RoundTripsEveryPrimitiveKindBitForBit) {
     EXPECT_EQ(writeStream(back), bytes);
 }
 
+// Values inside values, deeper than the reader takes records nested: the
+// writer must still produce a stream the reader accepts.
+TEST(RecordCodec, WritesDeepChainsOfValuesSoThatTheyReadBack) {
+    const MemberSchema nodeMembers[] = {{"value", B::Primitive, P::Int32}, {"next", B::Object}};
+    const MemberSchema holderMembers[] = {{"first", B::Class, P::None, "Node"}};
+    const ClassSchema classes[] = {{"Holder", holderMembers, false}, {"Node", nodeMembers, true}};
+    const Schema schema{classes, "Holder"};
+
+    Graph g;
+    g.classes.push_back({"Holder", "Tests", false, false, {"first"}, {{B::Class, P::None, "Node", "Tests"}}});
+    g.classes.push_back({"Node", "Tests", false, true, {"value", "next"}, {{B::Primitive, P::Int32}, {B::Object}}});
+    const int chain = 3 * kMaxNesting;
+    g.objects.resize(chain + 1);
+    g.root = 0;
+    g.objects[0].kind = ObjectKind::Class;
+    g.objects[0].members = {Value::ref(1)};
+    for (int i = 1; i <= chain; ++i) {
+        g.objects[i].kind = ObjectKind::Class;
+        g.objects[i].classInfo = 1;
+        g.objects[i].members = {Value::of(Primitive::ofInt32(i)), i < chain ? Value::ref(uint32_t(i + 1)) : Value::null()};
+    }
+    ReadResult r = readStream(writeStream(g), schema);
+    ASSERT_TRUE(r) << r.error.message();
+    const Graph& back = *r.graph;
+    const Value* link = back.member(back.object(back.root), "first");
+    for (int i = 1; i <= chain; ++i) {
+        ASSERT_EQ(link->kind, Value::Kind::Object) << i;
+        const Object& node = back.object(link->object);
+        EXPECT_EQ(back.member(node, "value")->primitive.asInt32(), i);
+        link = back.member(node, "next");
+    }
+    EXPECT_EQ(link->kind, Value::Kind::Null);
+}
+
 // The .NET serialiser's own file comes back out of our writer byte for byte.
 TEST(RecordCodec, WritesTheDotNetLayoutOfAFileItRead) {
     std::vector<uint8_t> golden = goldenFile();
