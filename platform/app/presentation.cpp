@@ -90,6 +90,9 @@ std::unique_ptr<Presentation> Presentation::create(const WindowOptions& o, std::
 
     const char* driver = SDL_GetCurrentVideoDriver();
     bool virtualDisplay = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    // On a virtual display the window's pixels stay in memory: a software
+    // framebuffer, never one behind a GL context.
+    if (virtualDisplay) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!o.software && !virtualDisplay)
         impl->renderer = SDL_CreateRenderer(impl->window, -1,
                                             SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
@@ -131,21 +134,26 @@ void Presentation::drawFrame() {
     SDL_RenderPresent(impl_->renderer);
 }
 
-bool Presentation::screenshot(const std::string& path) {
+std::optional<Image> Presentation::capture() {
     impl_->render();
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
-    render::SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
-    if (!shot || SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) != 0) {
+    Image img;
+    img.width = w, img.height = h;
+    img.rgba.resize(static_cast<size_t>(w) * h * 4);
+    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(), w * 4) != 0) {
         Log::error(std::string("screenshot: cannot read the frame: ") + SDL_GetError());
-        return false;
+        return std::nullopt;
     }
     // Fully opaque, whatever the backend left in the alpha channel.
-    for (int y = 0; y < h; ++y) {
-        auto* row = static_cast<Uint8*>(shot->pixels) + y * shot->pitch;
-        for (int x = 0; x < w; ++x) row[x * 4 + 3] = 255;
-    }
-    if (IMG_SavePNG(shot.get(), path.c_str()) != 0) {
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    return img;
+}
+
+bool Presentation::screenshot(const std::string& path) {
+    auto img = capture();
+    if (!img) return false;
+    if (!savePng(*img, path)) {
         Log::error("screenshot: cannot write " + path + ": " + IMG_GetError());
         return false;
     }

@@ -12,9 +12,11 @@
 //       if (++frames == n) window->screenshot("out.png");
 //   }
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/input/sdl_input.h"
+#include "platform/render/image.h"
 
 namespace pb {
 
@@ -50,6 +52,8 @@ public:
     // Writes the frame as it is now to a PNG file (drawn again, so it can be
     // called at any time between frames). False and a log line on failure.
     bool screenshot(const std::string& path);
+    // The frame as it is now, drawn again and read back (opaque pixels).
+    std::optional<Image> capture();
 
     // Waits until the next frame is due: vsync paces presenting, otherwise
     // this sleeps to 60 frames a second. Returns the real seconds since the

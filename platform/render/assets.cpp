@@ -104,9 +104,7 @@ SpritePtr loadEmoji(const std::string& name) {
     s->widthPx = w, s->heightPx = h;
     s->texture = std::make_shared<render::Picture>([glyph] {
         SDL_Surface* raw = TTF_RenderUTF8_Blended(emojiFont(), glyph.c_str(), SDL_Color{255, 255, 255, 255});
-        render::SurfacePtr out = render::toRgba(raw);
-        SDL_FreeSurface(raw);
-        return out;
+        return render::toRgba(raw);
     });
     return s;
 }

@@ -60,7 +60,9 @@ void releaseTextures(SDL_Renderer* renderer) {
 
 SurfacePtr toRgba(SDL_Surface* s) {
     if (!s) return nullptr;
-    return SurfacePtr(SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0));
+    SurfacePtr out(SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0));
+    SDL_FreeSurface(s);
+    return out;
 }
 
 SurfacePtr checkerSurface(int w, int h) {

@@ -50,7 +50,7 @@ void releaseTextures(SDL_Renderer* renderer);
 SurfacePtr checkerSurface(int w, int h);
 // A soft white disc, the default particle.
 SurfacePtr discSurface(int size);
-// Converts any surface to RGBA32 (null in, null out).
+// Converts any surface to RGBA32 and frees the original (null in, null out).
 SurfacePtr toRgba(SDL_Surface* s);
 
 }  // namespace pb::render

@@ -322,7 +322,7 @@ PB_COMPONENT(UiGraphic, Component) {
 
 PB_COMPONENT(UiImage, UiGraphic) {
     f.field("sprite", &UiImage::sprite);
-    f.field("type", &UiImage::type);
+    f.field("imageType", &UiImage::type);
     f.field("fillAmount", &UiImage::fillAmount);
     f.field("preserveAspect", &UiImage::preserveAspect);
 }
