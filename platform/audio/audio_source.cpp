@@ -18,7 +18,11 @@ PB_COMPONENT(AudioSource, Component) {
 AudioSource::~AudioSource() { Audio::backend().sourceGone(*this); }
 
 void AudioSource::play() {
-    if (!clip || !isActiveAndEnabled()) return;
+    if (!clip) return;
+    if (!isActiveAndEnabled()) {
+        Log::debug("audio: \"" + name() + "\" is disabled and cannot play \"" + clip->name + "\"");
+        return;
+    }
     Audio::notePlayed(clip->name);
     Audio::backend().play(*this);
 }

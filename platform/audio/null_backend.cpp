@@ -37,7 +37,8 @@ public:
         for (auto it = voices_.begin(); it != voices_.end();) {
             Voices& v = it->second;
             std::erase_if(v.oneShotEnds, [&](double end) { return now >= end; });
-            if (v.clip && !v.loop && now >= v.start + v.clip->length) v.clip.reset();
+            bool swapped = v.clip && v.clip != it->first->clip;  // a new clip on the source ends the old one
+            if (swapped || (v.clip && !v.loop && now >= v.start + v.clip->length)) v.clip.reset();
             it = !v.clip && v.oneShotEnds.empty() ? voices_.erase(it) : std::next(it);
         }
     }

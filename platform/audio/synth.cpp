@@ -551,7 +551,7 @@ Rendered renderSound(const Sound& s) {
     Out out{mix, s.loop};
     for (size_t i = 0; i < s.layers.size(); ++i) {
         const Layer& L = s.layers[i];
-        if (L.drone) renderDrone(L, L.volume * L.env.sustain, mix);
+        if (L.drone) renderDrone(L, L.volume, mix);
         for (auto& e : events[i]) renderEvent(L, e, out);
     }
     Rendered r;
