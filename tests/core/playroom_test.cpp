@@ -1,0 +1,220 @@
+// The playroom as a child plays it: the real scene file, fingers put down,
+// moved and lifted frame by frame, and where things end up.
+#include <gtest/gtest.h>
+
+#include "core/attacher_objects.h"
+#include "harness/scenario.h"
+#include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/render/camera.h"
+#include "scene_kit.h"
+
+namespace pb::test {
+namespace {
+
+class Playroom : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(s.loadFile("content/scenes/playroom.json"));
+        s.step(2);
+        for (const LogLine& line : Log::recorded())
+            EXPECT_NE(line.level, LogLevel::Error) << line.text;
+        Audio::clearPlayedLog();
+    }
+    Transform& at(const std::string& path) { return s.get(path).transform(); }
+    Interactable& thing(const std::string& path) { return *s.get(path).getComponent<Interactable>(); }
+    Vec3 where(const std::string& path) { return at(path).position(); }
+    // Carries a thing from where it is to `to` and lets the settling moment pass.
+    void carry(const std::string& path, Vec3 to, int frames = 12) {
+        s.drag(where(path), to, frames);
+        s.run(0.06f);
+    }
+    bool heard(const std::string& clip) const {
+        for (auto& c : Audio::playedLog())
+            if (c == clip) return true;
+        return false;
+    }
+    // Swipes the empty wall right to left until the view's centre is at `x` or past it.
+    void scrollRightTo(float x) {
+        for (int i = 0; i < 6 && Camera::main()->transform().position().x < x - 0.01f; ++i) {
+            float need = std::min(x - Camera::main()->transform().position().x, 10.f);
+            s.fingerDownScreen({1100, 690});
+            s.step();
+            for (int f = 1; f <= 10; ++f) {
+                s.fingerMoveScreen({1100 - need * 72.3f * f / 10, 690});
+                s.step();
+            }
+            s.fingerUp();
+            s.step();
+            s.run(0.1f);  // the item mover's settling moment after every lift
+        }
+    }
+    Scenario s;
+};
+
+TEST_F(Playroom, AnAppleCarriedToTheShelfGlidesOntoTheFreePlaceWithAClick) {
+    PlacingObjectData& shelf = *s.get("Room/Shelf").getComponent<PlacingObjectData>();
+    ASSERT_EQ(shelf.arrayOfPoints.size(), 3u);
+    Transform* placedOn = nullptr;
+    shelf.OnObjectPlaced.add(this, nullptr, [&](Transform* p) { placedOn = p; });
+
+    carry("Room/Apple", {3.0f, 2.2f});
+    EXPECT_TRUE(heard("synth:pickup"));
+    EXPECT_TRUE(heard("synth:placed"));
+    s.run(0.3f);
+    Transform& spot2 = at("Room/Shelf/Spot 2");
+    EXPECT_EQ(placedOn, &spot2);
+    ASSERT_NE(s.find("Room/Shelf/Spot 2/Apple"), nullptr);
+    EXPECT_LT(Vec3::distance(where("Room/Shelf/Spot 2/Apple"), spot2.position()), 1e-3f);
+    EXPECT_EQ(s.get("Room/Shelf/Spot 2/Apple").getComponent<SpriteRenderer>()->sortingOrder, 11);
+}
+
+TEST_F(Playroom, GrapesLetGoOverTheFullShelfFallPastItOntoThePlayMatBelow) {
+    carry("Room/Apple", {3.2f, 2.3f});
+    s.run(0.3f);
+    carry("Room/Grapes", {3.3f, 2.4f});
+    const float letGoAt = 2.4f;
+    GameObject* grapes = s.find("Room/Play Mat/Grapes");
+    ASSERT_NE(grapes, nullptr) << "the shelf is full, the mat lies below";
+    s.run(0.5f);
+    EXPECT_NEAR(grapes->transform().position().y, at("Room/Play Mat").position().y, 1e-3);
+    EXPECT_NEAR(grapes->transform().position().x, 3.3f, 0.02f);
+    // The mat draws what it takes by height, taken when the grapes were let go.
+    EXPECT_NEAR(grapes->getComponent<SpriteRenderer>()->sortingOrder, (500 - letGoAt * 100) * 35, 35);
+}
+
+TEST_F(Playroom, ATeddyLetGoOnTheFloorStaysThereAndOneLetGoOnTheWallDropsToTheFloor) {
+    carry("Room/Teddy", {-2.0f, -4.0f});
+    s.run(0.6f);
+    EXPECT_EQ(at("Teddy").parent(), nullptr);
+    EXPECT_NEAR(where("Teddy").y, -4.0f, 0.02f);
+
+    carry("Teddy", {-4.0f, 3.8f});  // high on the wall, where only the floor lies below
+    s.run(0.25f);
+    EXPECT_GT(where("Teddy").y, -1.5f) << "still dropping";
+    s.run(0.3f);
+    EXPECT_NEAR(where("Teddy").y, at("Room/Floor").position().y, 1e-3) << "down to the floor in half a second";
+}
+
+TEST_F(Playroom, TheTeddySitsOnTheChairAndTheChairTakesNoSecondGuest) {
+    carry("Room/Teddy", {-6.2f, -1.7f});
+    s.run(0.3f);
+    ASSERT_NE(s.find("Room/Chair/Seat/Seat Point/Teddy"), nullptr);
+    EXPECT_TRUE(heard("synth:squeak"));
+    carry("Room/Cat", {-6.2f, -1.7f});
+    s.run(0.6f);
+    EXPECT_EQ(at("Cat").parent(), nullptr) << "the seat is taken: the cat stays on the floor where let go";
+    EXPECT_NEAR(where("Cat").x, -6.2f, 0.02f);
+}
+
+TEST_F(Playroom, TheBinSwallowsTheCupAndItReappearsOnTheTable) {
+    const Vec3 cupHome = where("Room/Table/Table Top/Cup");
+    carry("Room/Table/Table Top/Cup", {6.9f, -2.0f});
+    EXPECT_TRUE(heard("synth:whoosh"));
+    s.run(0.3f);
+    ASSERT_NE(s.find("Room/Table/Table Top/Cup"), nullptr);
+    EXPECT_LT(Vec3::distance(where("Room/Table/Table Top/Cup"), cupHome), 1e-3f);
+    EXPECT_EQ(at("Room/Table/Table Top/Cup").localScale(), Vec3(1, 1, 1));
+    EXPECT_EQ(at("Room/Bin/Bin Mouth/Bin Point").childCount(), 0u);
+}
+
+TEST_F(Playroom, TheSaltTiltsSprinklesAndRattlesWhileHeldAndSettlesOnTheTable) {
+    Transform& salt = at("Room/Table/Table Top/Salt");
+    auto* grains = s.get("Room/Table/Table Top/Salt/Grains").getComponent<ParticleSystem>();
+    s.fingerDown(salt.position());
+    s.step();
+    s.fingerMove({-2.5f, 1.5f});
+    s.step();
+    s.run(0.5f);
+    EXPECT_NEAR(salt.eulerAngles().z, 140.f, 1.f);
+    EXPECT_TRUE(grains->isPlaying());
+    EXPECT_GT(grains->particleCount(), 0u);
+    EXPECT_TRUE(heard("synth:shaker"));
+    // Let go over the table: it settles back on the table top, upright.
+    s.fingerMove({0.5f, -0.3f});
+    s.step();
+    s.fingerUp();
+    s.step();
+    s.run(0.35f);
+    EXPECT_NEAR(salt.eulerAngles().z, 0.f, 1.f);
+    EXPECT_FALSE(grains->isPlaying());
+    EXPECT_EQ(salt.parent(), &at("Room/Table/Table Top"));
+}
+
+TEST_F(Playroom, TheDucklingSetsTheSwingRockingAndTakingItOffStopsIt) {
+    scrollRightTo(8.f);
+    Animator& swing = *s.get("Room/Swing").getComponent<Animator>();
+    EXPECT_EQ(swing.currentState(), "Playroom_SwingStill");
+    int arrivals = 0;
+    s.get("Room/Swing").getComponent<PlacingObjectData>()->OnObjectPlaced.add(this, nullptr,
+                                                                               [&](Transform*) { ++arrivals; });
+    carry("Room/Duckling", {11.3f, 1.6f});
+    GameObject* duck = s.find("Room/Swing/Swing Point/Duckling");
+    ASSERT_NE(duck, nullptr);
+    EXPECT_EQ(duck->transform().localPosition(), Vec3(0, 0, 0)) << "snapped onto the seat";
+    EXPECT_EQ(swing.currentState(), "Playroom_SwingRock");
+    float widest = 0;
+    for (int f = 0; f < 60; ++f) {
+        s.step();
+        float z = at("Room/Swing").localEulerAngles().z;
+        widest = std::max(widest, std::abs(z > 180 ? z - 360 : z));
+    }
+    EXPECT_GT(widest, 10.f) << "rocking";
+    EXPECT_EQ(arrivals, 0);
+
+    s.fingerDown(duck->transform().position());
+    s.step();
+    EXPECT_TRUE(ItemMover::selectedItem == duck);
+    EXPECT_EQ(swing.currentState(), "Playroom_SwingStill");
+    s.fingerUp();
+    s.step();
+}
+
+TEST_F(Playroom, TheBalloonHangsOnTheHookOrFloatsBackToItsGiftAlongItsThread) {
+    scrollRightTo(8.f);
+    auto& balloon = *s.get("Room/Balloon").getComponent<AttacherObjects>();
+    ASSERT_NE(balloon.thread(), nullptr);
+    LineRenderer& line = *balloon.thread()->gameObject().getComponent<LineRenderer>();
+    const Vec3 home = where("Room/Balloon");
+
+    carry("Room/Balloon", {12.0f, -1.0f});
+    s.run(0.3f);
+    EXPECT_LT(Vec3::distance(where("Room/Balloon"), home), 1e-3f) << "nothing takes it there: back it floats";
+    EXPECT_LT(Vec3::distance(line.points.back(), where("Room/Balloon/Knot")), 1e-3f);
+    EXPECT_LT(Vec3::distance(line.points.front(), where("Room/Gift/Ribbon Top")), 1e-3f);
+
+    carry("Room/Balloon", {13.5f, 2.7f});
+    s.run(0.3f);
+    ASSERT_NE(s.find("Room/Balloon Hook/Hook Point/Balloon"), nullptr);
+    EXPECT_LT(Vec3::distance(line.points.back(), where("Room/Balloon Hook/Hook Point/Balloon/Knot")), 1e-3f);
+}
+
+TEST_F(Playroom, TheCraneArmBendsAfterTheMagnetAndTheViewHoldsStill) {
+    scrollRightTo(12.2f);
+    const float camX = Camera::main()->transform().position().x;
+    Transform& magnet = at("Room/Crane/Boom/Jib/Magnet");
+    Vec3 start = magnet.position();
+    s.fingerDown(start);
+    s.step();
+    for (int i = 1; i <= 20; ++i) {
+        s.fingerMove(start + Vec3(-1.5f, -1.0f) * (i / 20.f));
+        s.step();
+    }
+    EXPECT_LT(Vec3::distance(magnet.position(), start + Vec3(-1.5f, -1.0f)), 0.05f);
+    EXPECT_FLOAT_EQ(Camera::main()->transform().position().x, camX);
+    s.fingerUp();
+    s.step();
+    EXPECT_FALSE(CameraController::stop);
+}
+
+TEST_F(Playroom, TheRoomScrollsUnderTheFingerBetweenItsEdgesButNotWhileAThingIsCarried) {
+    const float halfView = 5.f * 1280.f / 723.f;
+    carry("Room/Apple", {-2.f, -2.f});
+    EXPECT_FLOAT_EQ(Camera::main()->transform().position().x, 0.f);
+    scrollRightTo(40.f);
+    EXPECT_NEAR(Camera::main()->transform().position().x, 21.f - halfView, 1e-3);
+    EXPECT_FLOAT_EQ(Camera::main()->transform().position().z, -10.f);
+}
+
+}  // namespace
+}  // namespace pb::test
