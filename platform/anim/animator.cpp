@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/operations.h"
 #include "platform/ui/ui.h"
 
 namespace pb {
@@ -14,6 +15,10 @@ namespace pb {
 PB_COMPONENT(Animator, Component) {
     f.field("clips", &Animator::clips);
     f.field("speed", &Animator::speed);
+    // For buttons and events bound in content: {"call": "Play", "argument": "Door_Open"}.
+    Operations::add(typeid(Animator), "Play",
+                    [](Component& c, const OpArg& a) { static_cast<Animator&>(c).play(a.text); });
+    pb::operation(f, "Rebind", &Animator::rebind);
 }
 
 // ---- writing one property ------------------------------------------------------------

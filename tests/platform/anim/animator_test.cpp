@@ -186,6 +186,10 @@ TEST_F(AnimatorTest, PlayRestartsAStateAndRebindReturnsToTheEntryPose) {
     EXPECT_EQ(r.animator->currentState(), "Test_Rest");
     EXPECT_FLOAT_EQ(t.localPosition().x, 5);
 
+    Operations::call(*r.animator, "Play", OpArg::of("Test_Loop"));  // as a button bound in content would
+    EXPECT_EQ(r.animator->currentState(), "Test_Loop");
+    r.animator->rebind();
+
     r.animator->play("No such state");
     EXPECT_EQ(r.animator->currentState(), "Test_Rest");
     EXPECT_TRUE(s.logHas("no state \"No such state\""));
