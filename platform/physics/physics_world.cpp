@@ -57,6 +57,14 @@ Pose poseOf(const Transform& t) {
     return {b2Vec2(p.x, p.y), angleOf(t.rotation())};
 }
 
+// A transform with a zero scale somewhere above it can give NaNs; Box2D must
+// never see them.
+bool finite(const Pose& p) { return std::isfinite(p.pos.x) && std::isfinite(p.pos.y) && std::isfinite(p.angle); }
+
+bool finite(const std::vector<float>& g) {
+    return std::all_of(g.begin(), g.end(), [](float v) { return std::isfinite(v); });
+}
+
 b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 Vec2 fromB2(b2Vec2 v) { return {v.x, v.y}; }
 
@@ -261,6 +269,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     }
 
     void buildFixtures(ColliderData& d, b2Body* body, const std::vector<float>& g) {
+        if (g.empty()) return;
         if (g[0] == 0.f) {
             if (g[3] <= 0) return;
             b2CircleShape s;
@@ -285,12 +294,13 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     b2Body* staticBodyFor(ColliderData& d) {
         Pose p = poseOf(d.collider->transform());
         if (!d.ownBody) {
+            if (!finite(p)) p = {};
             b2BodyDef def;
             def.type = b2_staticBody;
             def.position = p.pos;
             def.angle = p.angle;
             d.ownBody = world.CreateBody(&def);
-        } else if (!(d.ownBody->GetPosition() == p.pos) || d.ownBody->GetAngle() != p.angle) {
+        } else if (finite(p) && (!(d.ownBody->GetPosition() == p.pos) || d.ownBody->GetAngle() != p.angle)) {
             d.ownBody->SetTransform(p.pos, p.angle);
         }
         return d.ownBody;
@@ -329,6 +339,11 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
             body = staticBodyFor(d);
         }
         std::vector<float> g = geometryIn(c.worldShape(), body->GetTransform());
+        if (!finite(g) || !finite(poseOf(c.transform()))) {
+            if (!d.hostGeometry.empty())
+                Log::warning("collider on \"" + c.name() + "\" has no valid place (zero scale?); it is out of reach");
+            g.clear();
+        }
         if (!d.built || !sameGeometry(g, d.hostGeometry)) {
             destroyFixtures(d);
             d.sensor = c.isTrigger;
@@ -352,6 +367,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         bd->rb = &rb;
         bd->index = bodies.size();
         Pose p = poseOf(rb.transform());
+        if (!finite(p)) p = {};
         b2BodyDef def;
         def.type = toB2(rb.bodyType);
         def.position = p.pos;
@@ -435,6 +451,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         uint64_t v = bd.rb->transform().version();
         if (v == bd.version) return;
         Pose p = poseOf(bd.rb->transform());
+        if (!finite(p)) return;
         if (!(bd.body->GetPosition() == p.pos) || bd.body->GetAngle() != p.angle) bd.body->SetTransform(p.pos, p.angle);
         bd.pose = p;
         bd.version = v;
@@ -644,8 +661,9 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     bool admit(ColliderData* d, LayerMask mask) {
         if (!d || !d->collider || d->queryStamp == queryStamp) return false;
         Collider2D& c = *d->collider;
-        if (!c.isActiveAndEnabled() || !mask.contains(c.gameObject().layer)) return false;
-        return true;
+        // Destroyed this frame (it goes at the end of it): already out of reach.
+        if (c.isDestroyPending() || !c.isActiveAndEnabled()) return false;
+        return mask.contains(c.gameObject().layer);
     }
 
     template <class Test>

@@ -145,6 +145,27 @@ TEST_F(Queries, SwitchedOffCollidersHaveEmptyBoundsAndAreHitByNothing) {
     }
 }
 
+// Replaces a collider the way a clothing piece does after a change of
+// picture, and looks at what a query finds in the same frame.
+class Replacer : public Component {
+public:
+    std::vector<Collider2D*> found;
+    void update() override {
+        World::current()->destroy(getComponent<BoxCollider2D>());
+        gameObject().addComponent<BoxCollider2D>()->size = {2, 2};
+        found = Physics2D::overlapPointAll(transform().position().xy());
+    }
+};
+
+TEST_F(Queries, ColliderDestroyedThisFrameIsNoLongerFound) {
+    auto* old = box("piece", {0, 0});
+    auto* replacer = old->gameObject().addComponent<Replacer>();
+    world.step(kFrame);
+    ASSERT_EQ(replacer->found.size(), 1u);
+    EXPECT_NE(replacer->found[0], old);
+    EXPECT_EQ(replacer->found[0]->bounds().extents.x, 1.f);
+}
+
 TEST_F(Queries, BoundsAndShapesFollowTheTransform) {
     auto* c = box("plank", {0, 0}, {2, 1});
     world.step(kFrame);
@@ -199,6 +220,20 @@ TEST_F(Queries, CircleRadiusFollowsTheLargerScale) {
     EXPECT_EQ(names(Physics2D::overlapPointAll({1.4f, 0})), Strings{"ball"});
     c->setRadius(0.1f);
     EXPECT_TRUE(Physics2D::overlapPointAll({1.4f, 0}).empty());
+}
+
+TEST_F(Queries, FlattenedShapeIsOutOfReachUntilScaledBack) {
+    auto* c = box("card", {0, 0});
+    auto* ball = circle("ball", {3, 0});
+    c->transform().setLocalScale(Vec3(0, 1, 1));  // a shrink tween at its end
+    ball->transform().setLocalScale(Vec3(0, 0, 1));
+    EXPECT_TRUE(Physics2D::overlapCircleAll({0, 0}, 0.2f).empty());
+    EXPECT_TRUE(Physics2D::overlapPointAll({3, 0}).empty());
+    world.step(kFrame);
+    c->transform().setLocalScale(Vec3(1, 1, 1));
+    ball->transform().setLocalScale(Vec3(1, 1, 1));
+    EXPECT_EQ(names(Physics2D::overlapCircleAll({0, 0}, 0.2f)), Strings{"card"});
+    EXPECT_EQ(names(Physics2D::overlapPointAll({3, 0})), Strings{"ball"});
 }
 
 TEST_F(Queries, RayHitsComeByDistanceThenCreationOrder) {
