@@ -107,6 +107,17 @@ TEST(RecordReader, ReadsLaterElementsByClassIdSharedStringsAndRunsOfNulls) {
     ASSERT_EQ(links.elements.size(), 3u);
     EXPECT_EQ(g.member(g.object(links.elements[2]), "childIndex")->primitive.asInt32(), 2);
     EXPECT_EQ(g.member(g.object(links.elements[2]), "parentIndex")->primitive.asInt32(), 1);
+
+    // Written out again, the root stays a system class and the names keep their sharing.
+    ReadResult again = readSave(writeStream(g));
+    ASSERT_TRUE(again) << again.error.message();
+    const Graph& g2 = *again.graph;
+    EXPECT_TRUE(g2.classOf(g2.object(g2.root)).system);
+    const Object& a2 = memberObject(g2, "arrayOfSortingLayerName");
+    ASSERT_EQ(a2.elements.size(), 307u);
+    EXPECT_EQ(a2.elements[0], a2.elements[5]);
+    EXPECT_EQ(a2.elements[305], kNoObject);
+    EXPECT_EQ(g2.object(a2.elements[306]).text, "Ünïcødé 層");
 }
 
 // Every primitive kind, as members and as arrays, survives writing and reading.
