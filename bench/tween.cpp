@@ -1,6 +1,8 @@
 // The cost per frame of the motion layer: 2,000 running tweens (moves,
 // scales and fades, restarted as they end), 300 animators looping a
 // three-track clip and 20 particle effects of 100 particles each.
+#include "platform/tween/tween.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -9,7 +11,6 @@
 #include "platform/core/log.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/world.h"
-#include "platform/tween/tween.h"
 
 using namespace pb;
 
@@ -72,8 +73,8 @@ int main() {
     std::printf("empty frame: %.1f us\n", empty);
     std::printf("+ %d tweens: %.1f us/frame (%.2f us per tween)\n", 2 * kTweened, tweens - empty,
                 (tweens - empty) / (2 * kTweened));
-    std::printf("+ %d animators (3 tracks) and %d effects of ~100 particles: %.1f us/frame\n", kAnimated, kEffects,
-                all - tweens);
+    std::printf("+ %d animators (3 tracks) and %d effects of ~100 particles: %.1f us/frame\n", kAnimated,
+                kEffects, all - tweens);
     std::printf("whole frame: %.1f us (%.1f%% of a 60 Hz frame)\n", all, all / 16666.7 * 100);
     return 0;
 }

@@ -24,12 +24,12 @@ struct PropertyName {
     const char* name;
 };
 constexpr PropertyName kPropertyNames[] = {
-    {AnimProperty::Position, "position"}, {AnimProperty::PositionX, "position.x"},
+    {AnimProperty::Position, "position"},    {AnimProperty::PositionX, "position.x"},
     {AnimProperty::PositionY, "position.y"}, {AnimProperty::PositionZ, "position.z"},
-    {AnimProperty::Rotation, "rotation"}, {AnimProperty::Scale, "scale"},
-    {AnimProperty::ScaleX, "scale.x"}, {AnimProperty::ScaleY, "scale.y"},
-    {AnimProperty::Sprite, "sprite"}, {AnimProperty::Colour, "colour"},
-    {AnimProperty::Alpha, "alpha"}, {AnimProperty::Active, "active"},
+    {AnimProperty::Rotation, "rotation"},    {AnimProperty::Scale, "scale"},
+    {AnimProperty::ScaleX, "scale.x"},       {AnimProperty::ScaleY, "scale.y"},
+    {AnimProperty::Sprite, "sprite"},        {AnimProperty::Colour, "colour"},
+    {AnimProperty::Alpha, "alpha"},          {AnimProperty::Active, "active"},
 };
 }  // namespace
 
@@ -57,8 +57,10 @@ bool isTransformProperty(AnimProperty p) {
         case AnimProperty::Sprite:
         case AnimProperty::Colour:
         case AnimProperty::Alpha:
-        case AnimProperty::Active: return false;
-        default: return true;
+        case AnimProperty::Active:
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -72,7 +74,8 @@ const SpritePtr& AnimSpriteKey::resolve() const {
 AnimKey AnimTrack::sample(float t) const {
     if (keys.empty()) return {};
     // First key later than t.
-    auto after = std::upper_bound(keys.begin(), keys.end(), t, [](float x, const AnimKey& k) { return x < k.time; });
+    auto after =
+        std::upper_bound(keys.begin(), keys.end(), t, [](float x, const AnimKey& k) { return x < k.time; });
     if (after == keys.begin()) return keys.front();
     if (after == keys.end()) return keys.back();
     const AnimKey& a = *(after - 1);
@@ -88,8 +91,8 @@ AnimKey AnimTrack::sample(float t) const {
 
 const AnimSpriteKey* AnimTrack::spriteAt(float t) const {
     if (sprites.empty()) return nullptr;
-    auto after =
-        std::upper_bound(sprites.begin(), sprites.end(), t, [](float x, const AnimSpriteKey& k) { return x < k.time; });
+    auto after = std::upper_bound(sprites.begin(), sprites.end(), t,
+                                  [](float x, const AnimSpriteKey& k) { return x < k.time; });
     return after == sprites.begin() ? &sprites.front() : &*(after - 1);
 }
 
@@ -127,7 +130,9 @@ void readVector(const json& j, AnimKey& k, float zDefault) {
 
 void readValue(const json& j, AnimProperty p, AnimKey& k) {
     switch (p) {
-        case AnimProperty::Position: readVector(j, k, 0); break;
+        case AnimProperty::Position:
+            readVector(j, k, 0);
+            break;
         case AnimProperty::Scale:
             if (j.is_number()) {
                 k.v[0] = k.v[1] = j.get<float>();
@@ -138,9 +143,11 @@ void readValue(const json& j, AnimProperty p, AnimKey& k) {
             break;
         case AnimProperty::Colour:
             if (j.is_string()) {
-                if (!hexColour(j.get<std::string>(), k.v)) throw ParseError{"expected a colour \"#RRGGBB\" or \"#RRGGBBAA\""};
+                if (!hexColour(j.get<std::string>(), k.v))
+                    throw ParseError{"expected a colour \"#RRGGBB\" or \"#RRGGBBAA\""};
             } else {
-                if (!j.is_array() || j.size() < 3 || j.size() > 4) throw ParseError{"expected [r, g, b] or [r, g, b, a]"};
+                if (!j.is_array() || j.size() < 3 || j.size() > 4)
+                    throw ParseError{"expected [r, g, b] or [r, g, b, a]"};
                 for (size_t i = 0; i < j.size(); ++i) k.v[i] = number(j[i], "a colour channel");
                 if (j.size() == 3) k.v[3] = 1;
             }
@@ -149,7 +156,9 @@ void readValue(const json& j, AnimProperty p, AnimKey& k) {
             if (!j.is_boolean()) throw ParseError{"expected true or false"};
             k.v[0] = j.get<bool>() ? 1.f : 0.f;
             break;
-        default: k.v[0] = number(j, "the value"); break;
+        default:
+            k.v[0] = number(j, "the value");
+            break;
     }
 }
 
@@ -179,7 +188,8 @@ AnimTrack readTrack(const json& j) {
             float time = number(kj[0], "the time");
             if (time < 0) throw ParseError{"the time is negative"};
             if (t.property == AnimProperty::Sprite) {
-                if (!kj[1].is_string() && !kj[1].is_null()) throw ParseError{"expected a picture name or null"};
+                if (!kj[1].is_string() && !kj[1].is_null())
+                    throw ParseError{"expected a picture name or null"};
                 AnimSpriteKey sk;
                 sk.time = time;
                 sk.picture = kj[1].is_null() ? "" : kj[1].get<std::string>();
@@ -254,7 +264,8 @@ AnimationClipPtr readClip(const std::string& name, const json& j, std::vector<st
                                  " (the event is left out)");
             }
         }
-        std::stable_sort(data->events.begin(), data->events.end(), [](auto& a, auto& b) { return a.time < b.time; });
+        std::stable_sort(data->events.begin(), data->events.end(),
+                         [](auto& a, auto& b) { return a.time < b.time; });
     }
     // Without a length the clip ends at its last key or event.
     float last = 0;

@@ -21,18 +21,18 @@
 namespace pb {
 
 enum class AnimProperty {
-    Position,   // local position, 2 or 3 numbers
+    Position,  // local position, 2 or 3 numbers
     PositionX,
     PositionY,
     PositionZ,
-    Rotation,   // local rotation about z, degrees
-    Scale,      // local scale, 2 or 3 numbers, or one for x and y
+    Rotation,  // local rotation about z, degrees
+    Scale,     // local scale, 2 or 3 numbers, or one for x and y
     ScaleX,
     ScaleY,
-    Sprite,     // picture of the object's sprite renderer or UI image (step)
-    Colour,     // colour of the object's renderer or UI graphic
-    Alpha,      // only the alpha of that colour
-    Active,     // the object's active flag (step)
+    Sprite,  // picture of the object's sprite renderer or UI image (step)
+    Colour,  // colour of the object's renderer or UI graphic
+    Alpha,   // only the alpha of that colour
+    Active,  // the object's active flag (step)
 };
 
 // The property's name in clip files ("position", "scale.x", ...).
@@ -48,7 +48,7 @@ struct AnimKey {
 
 struct AnimSpriteKey {
     float time = 0;
-    std::string picture;  // "" shows no picture
+    std::string picture;       // "" shows no picture
     mutable SpritePtr sprite;  // loaded on first use
     const SpritePtr& resolve() const;
 };

@@ -44,7 +44,8 @@ struct Members {
         compact();
     }
     size_t count() const {
-        return static_cast<size_t>(std::count_if(list.begin(), list.end(), [](const Ref<T>& r) { return bool(r); }));
+        return static_cast<size_t>(
+            std::count_if(list.begin(), list.end(), [](const Ref<T>& r) { return bool(r); }));
     }
 };
 

@@ -70,13 +70,17 @@ void applyTrack(const AnimTrack& track, const Animator::Binding& b, Transform& t
         case AnimProperty::PositionY:
         case AnimProperty::PositionZ: {
             Vec3 p = t.localPosition();
-            int axis = track.property == AnimProperty::PositionX ? 0 : track.property == AnimProperty::PositionY ? 1 : 2;
+            int axis = track.property == AnimProperty::PositionX   ? 0
+                       : track.property == AnimProperty::PositionY ? 1
+                                                                   : 2;
             float rest = axis == 0 ? rp.x : axis == 1 ? rp.y : rp.z;
             (axis == 0 ? p.x : axis == 1 ? p.y : p.z) = rel ? rest + v[0] : v[0];
             t.setLocalPosition(p);
             break;
         }
-        case AnimProperty::Rotation: setLocalZRotation(t, rel ? b.restRotation + v[0] : v[0]); break;
+        case AnimProperty::Rotation:
+            setLocalZRotation(t, rel ? b.restRotation + v[0] : v[0]);
+            break;
         case AnimProperty::Scale: {
             Vec3 sc(v[0], v[1], v[2]);
             t.setLocalScale(rel ? Vec3::scale(rs, sc) : sc);
@@ -98,8 +102,11 @@ void applyTrack(const AnimTrack& track, const Animator::Binding& b, Transform& t
         case AnimProperty::Alpha:
             if (Colour* c = colourOf(t.gameObject())) c->a = v[0];
             break;
-        case AnimProperty::Active: t.gameObject().setActive(v[0] > 0.5f); break;
-        case AnimProperty::Sprite: break;
+        case AnimProperty::Active:
+            t.gameObject().setActive(v[0] > 0.5f);
+            break;
+        case AnimProperty::Sprite:
+            break;
     }
 }
 
@@ -109,12 +116,19 @@ void restoreTrack(const AnimTrack& track, const Animator::Binding& b, Transform&
         case AnimProperty::Position:
         case AnimProperty::PositionX:
         case AnimProperty::PositionY:
-        case AnimProperty::PositionZ: t.setLocalPosition(b.restPosition); break;
-        case AnimProperty::Rotation: setLocalZRotation(t, b.restRotation); break;
+        case AnimProperty::PositionZ:
+            t.setLocalPosition(b.restPosition);
+            break;
+        case AnimProperty::Rotation:
+            setLocalZRotation(t, b.restRotation);
+            break;
         case AnimProperty::Scale:
         case AnimProperty::ScaleX:
-        case AnimProperty::ScaleY: t.setLocalScale(b.restScale); break;
-        default: break;
+        case AnimProperty::ScaleY:
+            t.setLocalScale(b.restScale);
+            break;
+        default:
+            break;
     }
 }
 }  // namespace
@@ -129,7 +143,9 @@ const AnimationClip* Animator::findClip(std::string_view name) const {
 
 bool Animator::hasState(std::string_view name) const { return findClip(name) != nullptr; }
 
-std::string Animator::firstClipName() const { return !clips.empty() && clips[0] ? clips[0]->name : std::string(); }
+std::string Animator::firstClipName() const {
+    return !clips.empty() && clips[0] ? clips[0]->name : std::string();
+}
 
 void Animator::play(std::string_view stateName) {
     AnimationClipPtr found;
@@ -164,7 +180,8 @@ void Animator::restoreRest() {
     if (!clip_ || !clip_->data) return;
     const auto& tracks = clip_->data->tracks;
     for (size_t i = 0; i < tracks.size() && i < bound_.size(); ++i)
-        if (Transform* t = bound_[i].target.get(); t && tracks[i].relative) restoreTrack(tracks[i], bound_[i], *t);
+        if (Transform* t = bound_[i].target.get(); t && tracks[i].relative)
+            restoreTrack(tracks[i], bound_[i], *t);
 }
 
 void Animator::bind() {
@@ -173,8 +190,8 @@ void Animator::bind() {
     for (auto& track : clip_->data->tracks) {
         Transform* t = track.path.empty() ? &transform() : transform().find(track.path);
         if (!t)
-            Log::warning("Animator on \"" + name() + "\": clip \"" + clip_->name + "\" animates \"" + track.path +
-                         "\", which is not below it");
+            Log::warning("Animator on \"" + name() + "\": clip \"" + clip_->name + "\" animates \"" +
+                         track.path + "\", which is not below it");
         Binding b;
         b.target = t;
         if (t) {
@@ -216,10 +233,11 @@ bool Animator::fireEvents(double from, double to, bool includeEnd) {
         if (e.time < from) continue;
         if (e.time > to || (e.time == to && !includeEnd)) break;
         int handled = Operations::sendMessage(gameObject(), e.function, e.argument);
-        if (handled == 0 && std::find(warnedEvents_.begin(), warnedEvents_.end(), e.function) == warnedEvents_.end()) {
+        if (handled == 0 &&
+            std::find(warnedEvents_.begin(), warnedEvents_.end(), e.function) == warnedEvents_.end()) {
             warnedEvents_.push_back(e.function);
-            Log::warning("animation event \"" + e.function + "\" of clip \"" + keep->name + "\": no component of \"" +
-                         name() + "\" has that operation");
+            Log::warning("animation event \"" + e.function + "\" of clip \"" + keep->name +
+                         "\": no component of \"" + name() + "\" has that operation");
         }
         if (serial != playSerial_ || !isActiveAndEnabled() || isDestroyPending()) return false;
     }

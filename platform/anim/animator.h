@@ -133,7 +133,7 @@ public:
 private:
     void emit(int count);
     bool playing_ = false;
-    double time_ = 0;  // into the emission since play
+    double time_ = 0;           // into the emission since play
     long long burstsDone_ = 0;  // cycles whose burst has been emitted
 };
 

@@ -88,7 +88,8 @@ void ParticleSystem::advance(float dt) {
     // when the effect does not loop or its cycle has no length).
     int bursts = 0;
     bool oneCycle = !looping || duration <= 0;
-    while ((!oneCycle || burstsDone_ == 0) && burstsDone_ * static_cast<double>(duration) <= to && bursts < 64) {
+    while ((!oneCycle || burstsDone_ == 0) && burstsDone_ * static_cast<double>(duration) <= to &&
+           bursts < 64) {
         ++burstsDone_;
         ++bursts;
     }

@@ -36,11 +36,16 @@ float outBounce(float t) {
 float evaluateEase(Ease e, float t) {
     t = clamp01(t);
     switch (e) {
-        case Ease::Linear: return t;
-        case Ease::InQuad: return t * t;
-        case Ease::OutQuad: return t * (2 - t);
-        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
-        case Ease::InCubic: return t * t * t;
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return t * (2 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+        case Ease::InCubic:
+            return t * t * t;
         case Ease::OutCubic: {
             float u = t - 1;
             return u * u * u + 1;
@@ -50,10 +55,14 @@ float evaluateEase(Ease e, float t) {
             float u = 2 * t - 2;
             return 0.5f * u * u * u + 1;
         }
-        case Ease::InSine: return 1 - std::cos(t * kPi / 2);
-        case Ease::OutSine: return std::sin(t * kPi / 2);
-        case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
-        case Ease::InBack: return t * t * ((kBack + 1) * t - kBack);
+        case Ease::InSine:
+            return 1 - std::cos(t * kPi / 2);
+        case Ease::OutSine:
+            return std::sin(t * kPi / 2);
+        case Ease::InOutSine:
+            return -(std::cos(kPi * t) - 1) / 2;
+        case Ease::InBack:
+            return t * t * ((kBack + 1) * t - kBack);
         case Ease::OutBack: {
             float u = t - 1;
             return 1 + (kBack + 1) * u * u * u + kBack * u * u;
@@ -65,7 +74,8 @@ float evaluateEase(Ease e, float t) {
             u -= 2;
             return 0.5f * (u * u * ((s + 1) * u + s) + 2);
         }
-        case Ease::OutBounce: return outBounce(t);
+        case Ease::OutBounce:
+            return outBounce(t);
         case Ease::OutElastic: {
             if (t <= 0 || t >= 1) return t;
             return std::pow(2.f, -10 * t) * std::sin((10 * t - 0.75f) * (2 * kPi / 3)) + 1;
@@ -334,64 +344,76 @@ using tween_detail::tweenTo;
 
 TweenHandle move(Transform& t, Vec3 to, float duration) {
     Transform* tr = &t;
-    return tweenTo(t, TweenKind::Move, duration, to, [tr] { return tr->position(); },
-                   [tr](Vec3 p) { tr->setPosition(p); });
+    return tweenTo(
+        t, TweenKind::Move, duration, to, [tr] { return tr->position(); },
+        [tr](Vec3 p) { tr->setPosition(p); });
 }
 
 TweenHandle moveX(Transform& t, float to, float duration) {
     Transform* tr = &t;
-    return tweenTo(t, TweenKind::Move, duration, to, [tr] { return tr->position().x; }, [tr](float x) {
-        Vec3 p = tr->position();
-        p.x = x;
-        tr->setPosition(p);
-    });
+    return tweenTo(
+        t, TweenKind::Move, duration, to, [tr] { return tr->position().x; },
+        [tr](float x) {
+            Vec3 p = tr->position();
+            p.x = x;
+            tr->setPosition(p);
+        });
 }
 
 TweenHandle moveY(Transform& t, float to, float duration) {
     Transform* tr = &t;
-    return tweenTo(t, TweenKind::Move, duration, to, [tr] { return tr->position().y; }, [tr](float y) {
-        Vec3 p = tr->position();
-        p.y = y;
-        tr->setPosition(p);
-    });
+    return tweenTo(
+        t, TweenKind::Move, duration, to, [tr] { return tr->position().y; },
+        [tr](float y) {
+            Vec3 p = tr->position();
+            p.y = y;
+            tr->setPosition(p);
+        });
 }
 
 TweenHandle localMove(Transform& t, Vec3 to, float duration) {
     Transform* tr = &t;
-    return tweenTo(t, TweenKind::Move, duration, to, [tr] { return tr->localPosition(); },
-                   [tr](Vec3 p) { tr->setLocalPosition(p); });
+    return tweenTo(
+        t, TweenKind::Move, duration, to, [tr] { return tr->localPosition(); },
+        [tr](Vec3 p) { tr->setLocalPosition(p); });
 }
 
 TweenHandle localMoveX(Transform& t, float to, float duration) {
     Transform* tr = &t;
-    return tweenTo(t, TweenKind::Move, duration, to, [tr] { return tr->localPosition().x; }, [tr](float x) {
-        Vec3 p = tr->localPosition();
-        p.x = x;
-        tr->setLocalPosition(p);
-    });
+    return tweenTo(
+        t, TweenKind::Move, duration, to, [tr] { return tr->localPosition().x; },
+        [tr](float x) {
+            Vec3 p = tr->localPosition();
+            p.x = x;
+            tr->setLocalPosition(p);
+        });
 }
 
 TweenHandle localMoveY(Transform& t, float to, float duration) {
     Transform* tr = &t;
-    return tweenTo(t, TweenKind::Move, duration, to, [tr] { return tr->localPosition().y; }, [tr](float y) {
-        Vec3 p = tr->localPosition();
-        p.y = y;
-        tr->setLocalPosition(p);
-    });
+    return tweenTo(
+        t, TweenKind::Move, duration, to, [tr] { return tr->localPosition().y; },
+        [tr](float y) {
+            Vec3 p = tr->localPosition();
+            p.y = y;
+            tr->setLocalPosition(p);
+        });
 }
 
 // Spherical interpolation between the start and the end rotation takes the
 // shorter way round (350 to 10 degrees turns +20, not -340).
 TweenHandle rotate(Transform& t, Vec3 eulerTo, float duration) {
     Transform* tr = &t;
-    return tweenTo(t, TweenKind::Rotate, duration, Quat::euler(eulerTo), [tr] { return tr->rotation(); },
-                   [tr](Quat q) { tr->setRotation(q); });
+    return tweenTo(
+        t, TweenKind::Rotate, duration, Quat::euler(eulerTo), [tr] { return tr->rotation(); },
+        [tr](Quat q) { tr->setRotation(q); });
 }
 
 TweenHandle localRotate(Transform& t, Vec3 eulerTo, float duration) {
     Transform* tr = &t;
-    return tweenTo(t, TweenKind::Rotate, duration, Quat::euler(eulerTo), [tr] { return tr->localRotation(); },
-                   [tr](Quat q) { tr->setLocalRotation(q); });
+    return tweenTo(
+        t, TweenKind::Rotate, duration, Quat::euler(eulerTo), [tr] { return tr->localRotation(); },
+        [tr](Quat q) { tr->setLocalRotation(q); });
 }
 
 TweenHandle rotateBy(Transform& t, float degrees, float duration) {
@@ -399,14 +421,17 @@ TweenHandle rotateBy(Transform& t, float degrees, float duration) {
     auto d = make(t, TweenKind::Rotate, duration);
     auto from = std::make_shared<Quat>();
     d->begin = [tr, from] { *from = tr->localRotation(); };
-    d->apply = [tr, from, degrees](float e) { tr->setLocalRotation((*from * Quat::aroundZ(degrees * e)).normalized()); };
+    d->apply = [tr, from, degrees](float e) {
+        tr->setLocalRotation((*from * Quat::aroundZ(degrees * e)).normalized());
+    };
     return submit(std::move(d));
 }
 
 TweenHandle scale(Transform& t, Vec3 to, float duration) {
     Transform* tr = &t;
-    return tweenTo(t, TweenKind::Scale, duration, to, [tr] { return tr->localScale(); },
-                   [tr](Vec3 s) { tr->setLocalScale(s); });
+    return tweenTo(
+        t, TweenKind::Scale, duration, to, [tr] { return tr->localScale(); },
+        [tr](Vec3 s) { tr->setLocalScale(s); });
 }
 
 TweenHandle scale(Transform& t, float uniform, float duration) {
@@ -415,32 +440,37 @@ TweenHandle scale(Transform& t, float uniform, float duration) {
 
 TweenHandle scaleX(Transform& t, float to, float duration) {
     Transform* tr = &t;
-    return tweenTo(t, TweenKind::Scale, duration, to, [tr] { return tr->localScale().x; }, [tr](float x) {
-        Vec3 s = tr->localScale();
-        s.x = x;
-        tr->setLocalScale(s);
-    });
+    return tweenTo(
+        t, TweenKind::Scale, duration, to, [tr] { return tr->localScale().x; },
+        [tr](float x) {
+            Vec3 s = tr->localScale();
+            s.x = x;
+            tr->setLocalScale(s);
+        });
 }
 
 TweenHandle scaleY(Transform& t, float to, float duration) {
     Transform* tr = &t;
-    return tweenTo(t, TweenKind::Scale, duration, to, [tr] { return tr->localScale().y; }, [tr](float y) {
-        Vec3 s = tr->localScale();
-        s.y = y;
-        tr->setLocalScale(s);
-    });
+    return tweenTo(
+        t, TweenKind::Scale, duration, to, [tr] { return tr->localScale().y; },
+        [tr](float y) {
+            Vec3 s = tr->localScale();
+            s.y = y;
+            tr->setLocalScale(s);
+        });
 }
 
 TweenHandle colour(SpriteRenderer& r, Colour to, float duration) {
     SpriteRenderer* sr = &r;
-    return tweenTo(r, TweenKind::Colour, duration, to, [sr] { return sr->colour; },
-                   [sr](Colour c) { sr->colour = c; });
+    return tweenTo(
+        r, TweenKind::Colour, duration, to, [sr] { return sr->colour; }, [sr](Colour c) { sr->colour = c; });
 }
 
 TweenHandle fade(SpriteRenderer& r, float alpha, float duration) {
     SpriteRenderer* sr = &r;
-    return tweenTo(r, TweenKind::Colour, duration, alpha, [sr] { return sr->colour.a; },
-                   [sr](float a) { sr->colour.a = a; });
+    return tweenTo(
+        r, TweenKind::Colour, duration, alpha, [sr] { return sr->colour.a; },
+        [sr](float a) { sr->colour.a = a; });
 }
 
 TweenHandle value(Object& target, float from, float to, float duration, std::function<void(float)> set) {

@@ -26,8 +26,23 @@ class SpriteRenderer;
 class UiImage;
 class UiText;
 
-enum class Ease { Linear, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic, InSine, OutSine, InOutSine,
-                  InBack, OutBack, InOutBack, OutBounce, OutElastic };
+enum class Ease {
+    Linear,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InSine,
+    OutSine,
+    InOutSine,
+    InBack,
+    OutBack,
+    InOutBack,
+    OutBounce,
+    OutElastic
+};
 // The easing used wherever the game says "default easing".
 constexpr Ease kDefaultEase = Ease::OutQuad;
 // The eased fraction for a linear fraction t in [0, 1]; 0 maps to 0 and 1 to 1
@@ -112,7 +127,8 @@ public:
     bool isTweening(const Object& target) const;
 
 private:
-    template <class Fn> void forTarget(const Object& target, Fn fn);
+    template <class Fn>
+    void forTarget(const Object& target, Fn fn);
     std::vector<std::shared_ptr<TweenData>> tweens_;
     std::vector<std::shared_ptr<TweenData>> added_;  // made during update
     bool updating_ = false;

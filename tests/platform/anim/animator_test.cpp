@@ -1,5 +1,7 @@
 // Animators: keyframe sampling, events once per pass, states, rebind and
 // freezing, driven frame by frame through a World.
+#include "platform/anim/animator.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "harness/scenario.h"
 #include "platform/anim/animation.h"
-#include "platform/anim/animator.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/operations.h"
@@ -139,8 +140,8 @@ TEST_F(AnimatorTest, ClipThatDoesNotLoopHoldsItsLastPoseAndFiresItsEndOnce) {
 
 struct PassCase {
     float frameTime;
-    int frames;    // about 2.6 to 2.75 seconds: two passes and most of a third
-    bool direct;   // advanced by hand: frames longer than the frame loop allows
+    int frames;   // about 2.6 to 2.75 seconds: two passes and most of a third
+    bool direct;  // advanced by hand: frames longer than the frame loop allows
 };
 
 class AnimatorEventPasses : public AnimatorTest, public ::testing::WithParamInterface<PassCase> {};
@@ -159,12 +160,12 @@ TEST_P(AnimatorEventPasses, EachEventFiresOncePerPassInTimeOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameTimes, AnimatorEventPasses,
-                         ::testing::Values(PassCase{0.0625f, 42, false},     // events on frame boundaries
-                                           PassCase{0.1f, 26, false},        // inexact frame times
-                                           PassCase{0.07f, 38, false},       // frames straddle the wrap
+                         ::testing::Values(PassCase{0.0625f, 42, false},      // events on frame boundaries
+                                           PassCase{0.1f, 26, false},         // inexact frame times
+                                           PassCase{0.07f, 38, false},        // frames straddle the wrap
                                            PassCase{1.f / 60.f, 160, false},  // 60 fps
-                                           PassCase{0.55f, 5, true},         // several events in one step
-                                           PassCase{1.3f, 2, true}));        // more than a pass in one step
+                                           PassCase{0.55f, 5, true},          // several events in one step
+                                           PassCase{1.3f, 2, true}));         // more than a pass in one step
 
 TEST_F(AnimatorTest, PlayRestartsAStateAndRebindReturnsToTheEntryPose) {
     Rig r = rig({"Test_Rest", "Test_Loop"});

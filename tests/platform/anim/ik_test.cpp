@@ -1,10 +1,11 @@
 // The CCD chain of the hinged machine arms.
+#include "platform/anim/ik.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "harness/scenario.h"
-#include "platform/anim/ik.h"
 
 namespace pb {
 namespace {
@@ -56,10 +57,11 @@ TEST_P(IkReach, ReachesAReachableTargetWithinTolerance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, IkReach,
-                         ::testing::Values(ReachCase{{3, 2, 0}, 1},       // up and out
-                                           ReachCase{{-2, 1, 0}, 1},      // behind the root
-                                           ReachCase{{0.5f, -1, 0}, 1},   // folded in close
-                                           ReachCase{{0, 4.4f, 0}, 10}));  // nearly straight, across the chain
+                         ::testing::Values(ReachCase{{3, 2, 0}, 1},      // up and out
+                                           ReachCase{{-2, 1, 0}, 1},     // behind the root
+                                           ReachCase{{0.5f, -1, 0}, 1},  // folded in close
+                                           ReachCase{{0, 4.4f, 0},
+                                                     10}));  // nearly straight, across the chain
 
 TEST_F(IkTest, UnreachableTargetStretchesTheArmTowardsIt) {
     goal->setPosition({0, 10, 0});

@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EmitCase{"rate at 60 fps", 30, 0, true, 1, 200, 1.f / 60.f, 45, 22, true},
                       EmitCase{"a burst per cycle", 10, 5, true, 1, 200, 0.1f, 15, 15 + 10, true},
                       EmitCase{"one burst, then stops", 0, 8, false, 0.5f, 200, 0.1f, 20, 8, false},
-                      EmitCase{"rate ends with the cycle", 20, 0, false, 0.5f, 200, 1.f / 60.f, 60, 10, false},
+                      EmitCase{"rate ends with the cycle", 20, 0, false, 0.5f, 200, 1.f / 60.f, 60, 10,
+                               false},
                       EmitCase{"a cycle of no length", 50, 6, false, 0, 200, 0.1f, 5, 6, false},
                       EmitCase{"capped", 100, 0, true, 1, 30, 0.1f, 10, 30, true}),
     [](const auto& info) {

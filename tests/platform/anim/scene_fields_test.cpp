@@ -48,7 +48,8 @@ TEST(MotionSceneFields, ASceneFileSetsUpAnimatorsEffectsAndChains) {
     ASSERT_NE(animator, nullptr);
     EXPECT_EQ(animator->currentState(), "Test_Fields_Nod");
     EXPECT_TRUE(animator->hasState("Test_Fields_Still"));
-    EXPECT_GT(s.get("Crane/Boom").transform().localScale().y, 1.9f);  // speed 2: half way after a quarter second
+    EXPECT_GT(s.get("Crane/Boom").transform().localScale().y,
+              1.9f);  // speed 2: half way after a quarter second
 
     Transform& hook = s.get("Crane/Boom/Jib/Hook").transform();
     EXPECT_LE(Vec3::distance(hook.position(), {1, 2, 0}), 0.005f);

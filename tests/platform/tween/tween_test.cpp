@@ -1,4 +1,6 @@
 // Tweens driven through whole frames of a World with fixed frame times.
+#include "platform/tween/tween.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 #include "harness/scenario.h"
 #include "platform/core/time.h"
 #include "platform/render/renderers.h"
-#include "platform/tween/tween.h"
 #include "platform/ui/ui.h"
 
 namespace pb {
@@ -59,19 +60,19 @@ TEST_P(TweenTiming, CompletesOnTheFrameItsTimeIsUpAndCallsOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedFrames, TweenTiming,
-                         ::testing::Values(TimingCase{0.25f, 0, 0.05f, 5},          // the drop glide
-                                           TimingCase{0.25f, 0, 1.f / 60.f, 15},    // 60 fps
-                                           TimingCase{0.5f, 0, 0.02f, 25},          // the fall
-                                           TimingCase{0.25f, 0, 0.1f, 3},           // overshoot by half a frame
-                                           TimingCase{0.25f, 0.1f, 0.05f, 7},       // delay then glide
-                                           TimingCase{0, 0, 0.05f, 1}));            // zero length: next update
+                         ::testing::Values(TimingCase{0.25f, 0, 0.05f, 5},        // the drop glide
+                                           TimingCase{0.25f, 0, 1.f / 60.f, 15},  // 60 fps
+                                           TimingCase{0.5f, 0, 0.02f, 25},        // the fall
+                                           TimingCase{0.25f, 0, 0.1f, 3},         // overshoot by half a frame
+                                           TimingCase{0.25f, 0.1f, 0.05f, 7},     // delay then glide
+                                           TimingCase{0, 0, 0.05f, 1}));          // zero length: next update
 
 TEST_F(TweenTest, StartValueIsReadWhenTheDelayIsOver) {
     Transform& t = thing("Thing", {0, 0, 0});
     Tween::moveX(t, 10, 1).delay(0.5f).ease(Ease::Linear);
-    frames(3, 0.1f);                 // within the delay
-    t.setPosition({4, 3, 0});        // moved meanwhile (say, by the finger)
-    frames(7, 0.1f);                 // the rest of the delay, then half way
+    frames(3, 0.1f);                       // within the delay
+    t.setPosition({4, 3, 0});              // moved meanwhile (say, by the finger)
+    frames(7, 0.1f);                       // the rest of the delay, then half way
     EXPECT_NEAR(t.position().x, 7, kEps);  // from 4, not from 0
     EXPECT_NEAR(t.position().y, 3, kEps);  // one axis only
 }
@@ -166,8 +167,8 @@ TEST_P(TweenShortestTurn, TurnsTheShortWayRound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, TweenShortestTurn,
-                         ::testing::Values(TurnCase{350, 10, 355},   // +20 across 0
-                                           TurnCase{10, 350, 5},     // -20 across 0
+                         ::testing::Values(TurnCase{350, 10, 355},    // +20 across 0
+                                           TurnCase{10, 350, 5},      // -20 across 0
                                            TurnCase{0, -90, 337.5f},  // the tilt of a held thing
                                            TurnCase{30, 90, 45}));
 
