@@ -31,6 +31,7 @@ protected:
     }
     void TearDown() override {
         ::unsetenv("PEBBLE_DATA_DIR");
+        ::unsetenv("XDG_DATA_HOME");
         Files::setPersistentDataPath("");
         fs::remove_all(base);
         ClassState::resetAll();
@@ -134,7 +135,6 @@ TEST_F(Services, TheDataFolderIsTheOptionThenTheEnvironmentThenTheSystemsAndIsCr
     EXPECT_EQ(system.rfind((base / "xdg").string(), 0), 0u) << system;
     EXPECT_NE(system.find("PebbleStreet"), std::string::npos) << system;
     EXPECT_TRUE(fs::is_directory(system));
-    ::unsetenv("XDG_DATA_HOME");
 
     EXPECT_EQ(Files::join("a/b", "c.dat"), "a/b/c.dat");
     EXPECT_EQ(Files::join("a/b/", "c.dat"), "a/b/c.dat");
