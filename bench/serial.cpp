@@ -63,11 +63,15 @@ bool monoFigures(Figures& out) {
     if (std::system("command -v mcs >/dev/null 2>&1 && command -v mono >/dev/null 2>&1") != 0) return false;
     std::string dir = (fs::temp_directory_path() / "pebble-bench-XXXXXX").string();
     if (!mkdtemp(dir.data())) return false;
-    const fs::path source = fs::path(__FILE__).parent_path().parent_path() / "tests/persistence/interop/LevelDataInterop.cs";
+    const fs::path source =
+        fs::path(__FILE__).parent_path().parent_path() / "tests/persistence/interop/LevelDataInterop.cs";
     const std::string program = "'" + dir + "/LevelDataInterop.exe'";
-    bool ok = std::system(("mcs -nologo -out:" + program + " '" + source.string() + "' >/dev/null 2>&1").c_str()) == 0;
+    bool ok =
+        std::system(("mcs -nologo -out:" + program + " '" + source.string() + "' >/dev/null 2>&1").c_str()) ==
+        0;
     if (ok) {
-        std::string command = "mono " + program + " bench " + std::to_string(kItems) + " " + std::to_string(kRuns);
+        std::string command =
+            "mono " + program + " bench " + std::to_string(kItems) + " " + std::to_string(kRuns);
         FILE* p = popen(command.c_str(), "r");
         ok = p && std::fscanf(p, "%lf %lf %zu", &out.write, &out.read, &out.bytes) == 3;
         if (p) ok = pclose(p) == 0 && ok;

@@ -73,7 +73,8 @@ public:
 
     Graph build() {
         std::vector<Value> members;
-        for (const Field& field : kFields) members.push_back(std::visit([&](auto f) { return value(data_.*f); }, field));
+        for (const Field& field : kFields)
+            members.push_back(std::visit([&](auto f) { return value(data_.*f); }, field));
         g_.objects[g_.root].members = std::move(members);
         return std::move(g_);
     }
@@ -204,7 +205,8 @@ private:
 
 }  // namespace
 
-MyLevelData::MyLevelData(int size, int allObjectSize, int generatorSize, int switcherSize, int StateChangerSize)
+MyLevelData::MyLevelData(int size, int allObjectSize, int generatorSize, int switcherSize,
+                         int StateChangerSize)
     : arrayOfPositionsX(checkedSize(size)),
       arrayOfPositionsY(checkedSize(size)),
       arrayOfPositionsZ(checkedSize(size)),

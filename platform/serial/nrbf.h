@@ -215,7 +215,7 @@ struct ReadResult {
 };
 
 // Limits that keep a hostile stream from costing much.
-inline constexpr int kMaxNesting = 16;                 // records inside records
+inline constexpr int kMaxNesting = 16;                   // records inside records
 inline constexpr size_t kMaxNullRunElements = 1u << 20;  // elements that null runs may stand for, in all
 
 // Reads a whole stream. On success the graph's root is an object of the

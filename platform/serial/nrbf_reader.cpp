@@ -24,10 +24,10 @@ struct Failure {
 // One element or member value record, before references are resolved.
 struct Element {
     enum class Kind { Null, NullRun, Reference, Object } kind = Kind::Null;
-    uint32_t count = 1;      // NullRun: how many nulls
-    int32_t id = 0;          // Reference: the id referred to
+    uint32_t count = 1;           // NullRun: how many nulls
+    int32_t id = 0;               // Reference: the id referred to
     uint32_t object = kNoObject;  // Object: the object read in place
-    size_t offset = 0;       // where the record starts
+    size_t offset = 0;            // where the record starts
 };
 
 std::string quoted(std::string_view s) {
@@ -39,14 +39,22 @@ std::string quoted(std::string_view s) {
 
 std::string describe(const MemberType& t) {
     switch (t.binaryType) {
-        case BinaryType::Primitive: return primitiveTypeName(t.primitive);
-        case BinaryType::String: return "String";
-        case BinaryType::Object: return "Object";
-        case BinaryType::SystemClass: return "system class " + quoted(t.className);
-        case BinaryType::Class: return "class " + quoted(t.className);
-        case BinaryType::ObjectArray: return "Object[]";
-        case BinaryType::StringArray: return "String[]";
-        case BinaryType::PrimitiveArray: return std::string(primitiveTypeName(t.primitive)) + "[]";
+        case BinaryType::Primitive:
+            return primitiveTypeName(t.primitive);
+        case BinaryType::String:
+            return "String";
+        case BinaryType::Object:
+            return "Object";
+        case BinaryType::SystemClass:
+            return "system class " + quoted(t.className);
+        case BinaryType::Class:
+            return "class " + quoted(t.className);
+        case BinaryType::ObjectArray:
+            return "Object[]";
+        case BinaryType::StringArray:
+            return "String[]";
+        case BinaryType::PrimitiveArray:
+            return std::string(primitiveTypeName(t.primitive)) + "[]";
     }
     return "unknown";
 }
@@ -62,7 +70,8 @@ public:
             uint8_t type = readRecordType();
             if (type == uint8_t(RecordType::MessageEnd)) break;
             uint32_t index = readObjectRecord(type, at, false);
-            if (index == kNoObject) fail("a " + std::string(recordTypeName(type)) + " record cannot stand at the top level", at);
+            if (index == kNoObject)
+                fail("a " + std::string(recordTypeName(type)) + " record cannot stand at the top level", at);
         }
         if (pos_ != in_.size()) fail("unexpected bytes after the end of the message", pos_);
         resolveReferences();
@@ -106,7 +115,8 @@ private:
         uint32_t length = 0;
         for (int i = 0;; ++i) {
             uint8_t b = u8(what);
-            if (i == 4 && b > 0x07) fail(std::string("the length of ") + what + " does not fit in 31 bits", at);
+            if (i == 4 && b > 0x07)
+                fail(std::string("the length of ") + what + " does not fit in 31 bits", at);
             length |= uint32_t(b & 0x7f) << (7 * i);
             if (!(b & 0x80)) break;
         }
@@ -135,7 +145,8 @@ private:
         if (size_t n = fixedSize(t)) return readLittle(n, "a primitive value");
         if (t == PrimitiveType::Char) {
             need(1, "a character");
-            std::string_view rest(reinterpret_cast<const char*>(in_.data() + pos_), std::min<size_t>(4, remaining()));
+            std::string_view rest(reinterpret_cast<const char*>(in_.data() + pos_),
+                                  std::min<size_t>(4, remaining()));
             uint32_t cp = 0;
             size_t n = detail::decodeUtf8(rest, cp);
             if (n == 0) fail("a character is not valid UTF-8", at);
@@ -154,7 +165,9 @@ private:
     void readHeader() {
         uint8_t type = u8("the stream header");
         if (type != uint8_t(RecordType::SerializedStreamHeader))
-            fail("the stream does not start with a serialization header (record kind " + std::to_string(type) + ")", 0);
+            fail("the stream does not start with a serialization header (record kind " +
+                     std::to_string(type) + ")",
+                 0);
         rootId_ = i32("the stream header");
         i32("the stream header");  // header id: unused by object streams
         size_t at = pos_;
@@ -183,16 +196,20 @@ private:
         switch (static_cast<RecordType>(type)) {
             case RecordType::ClassWithId:
             case RecordType::ClassWithMembersAndTypes:
-            case RecordType::SystemClassWithMembersAndTypes: return readClass(static_cast<RecordType>(type), at, nested);
+            case RecordType::SystemClassWithMembersAndTypes:
+                return readClass(static_cast<RecordType>(type), at, nested);
             case RecordType::BinaryObjectString: {
                 int32_t id = i32("a string record");
                 uint32_t index = newObject(ObjectKind::String, id, at);
                 graph_.objects[index].text = lengthPrefixedString("a string");
                 return index;
             }
-            case RecordType::ArraySinglePrimitive: return readPrimitiveArray(at);
-            case RecordType::ArraySingleString: return readReferenceArray(ObjectKind::StringArray, at);
-            case RecordType::BinaryArray: return readReferenceArray(ObjectKind::ClassArray, at);
+            case RecordType::ArraySinglePrimitive:
+                return readPrimitiveArray(at);
+            case RecordType::ArraySingleString:
+                return readReferenceArray(ObjectKind::StringArray, at);
+            case RecordType::BinaryArray:
+                return readReferenceArray(ObjectKind::ClassArray, at);
             case RecordType::SerializedStreamHeader:
             case RecordType::SystemClassWithMembers:
             case RecordType::ClassWithMembers:
@@ -205,7 +222,8 @@ private:
             case RecordType::ObjectNullMultiple:
             case RecordType::ArraySingleObject:
             case RecordType::MethodCall:
-            case RecordType::MethodReturn: return kNoObject;
+            case RecordType::MethodReturn:
+                return kNoObject;
         }
         fail("unknown record kind " + std::to_string(type), at);
     }
@@ -213,7 +231,8 @@ private:
     uint32_t newObject(ObjectKind kind, int32_t id, size_t at) {
         if (id == 0) fail("object id 0 is not allowed", at);
         auto index = static_cast<uint32_t>(graph_.objects.size());
-        if (!objectById_.emplace(id, index).second) fail("object id " + std::to_string(id) + " is defined twice", at);
+        if (!objectById_.emplace(id, index).second)
+            fail("object id " + std::to_string(id) + " is defined twice", at);
         Object o;
         o.kind = kind;
         o.id = id;
@@ -238,7 +257,9 @@ private:
             int32_t metadataId = i32("a class record");
             auto it = classByMetadataId_.find(metadataId);
             if (it == classByMetadataId_.end())
-                fail("class record refers to metadata id " + std::to_string(metadataId) + ", which no earlier record defines", at);
+                fail("class record refers to metadata id " + std::to_string(metadataId) +
+                         ", which no earlier record defines",
+                     at);
             info = it->second;
         } else {
             info = readClassInfo(type == RecordType::SystemClassWithMembersAndTypes, at);
@@ -285,12 +306,14 @@ private:
         if (size_t(memberCount) > remaining() / 2)
             fail("member count " + std::to_string(memberCount) + " runs past the end of the stream", countAt);
         info.memberNames.reserve(memberCount);
-        for (int32_t m = 0; m < memberCount; ++m) info.memberNames.push_back(lengthPrefixedString("a member name"));
+        for (int32_t m = 0; m < memberCount; ++m)
+            info.memberNames.push_back(lengthPrefixedString("a member name"));
         info.memberTypes.resize(memberCount);
         for (auto& t : info.memberTypes) {
             size_t typeAt = pos_;
             uint8_t b = u8("member types");
-            if (b > uint8_t(BinaryType::PrimitiveArray)) fail("invalid member type " + std::to_string(b), typeAt);
+            if (b > uint8_t(BinaryType::PrimitiveArray))
+                fail("invalid member type " + std::to_string(b), typeAt);
             t.binaryType = static_cast<BinaryType>(b);
         }
         for (auto& t : info.memberTypes) {
@@ -311,7 +334,8 @@ private:
 
     const std::string& library(int32_t id, size_t at) {
         auto it = libraries_.find(id);
-        if (it == libraries_.end()) fail("library id " + std::to_string(id) + " is not defined before its use", at);
+        if (it == libraries_.end())
+            fail("library id " + std::to_string(id) + " is not defined before its use", at);
         return it->second;
     }
 
@@ -325,7 +349,8 @@ private:
         std::vector<std::string_view> sorted(info.memberNames.begin(), info.memberNames.end());
         std::sort(sorted.begin(), sorted.end());
         auto twice = std::adjacent_find(sorted.begin(), sorted.end());
-        if (twice != sorted.end()) fail("class " + quoted(info.name) + " names member " + quoted(*twice) + " twice", at);
+        if (twice != sorted.end())
+            fail("class " + quoted(info.name) + " names member " + quoted(*twice) + " twice", at);
         for (const MemberSchema& want : schema.members) {
             auto it = std::find(info.memberNames.begin(), info.memberNames.end(), want.name);
             if (it == info.memberNames.end())
@@ -335,8 +360,8 @@ private:
             bool same = got.binaryType == expected.binaryType && got.primitive == expected.primitive &&
                         got.className == expected.className;
             if (!same)
-                fail("member " + quoted(want.name) + " of " + quoted(info.name) + " has type " + describe(got) +
-                         ", expected " + describe(expected),
+                fail("member " + quoted(want.name) + " of " + quoted(info.name) + " has type " +
+                         describe(got) + ", expected " + describe(expected),
                      at);
         }
     }
@@ -378,7 +403,10 @@ private:
         } else {
             size_t shapeAt = pos_;
             uint8_t shape = u8("an array record");
-            if (shape != 0) fail("only single-dimension arrays without lower bounds are supported (shape " + std::to_string(shape) + ")", shapeAt);
+            if (shape != 0)
+                fail("only single-dimension arrays without lower bounds are supported (shape " +
+                         std::to_string(shape) + ")",
+                     shapeAt);
             size_t rankAt = pos_;
             int32_t rank = i32("an array record");
             if (rank != 1) fail("a single-dimension array has rank " + std::to_string(rank), rankAt);
@@ -391,7 +419,9 @@ private:
             } else if (elementType == uint8_t(BinaryType::SystemClass)) {
                 elementClass = lengthPrefixedString("an array's class name");
             } else {
-                fail("binary arrays of element type " + std::to_string(elementType) + " are not supported; only of classes", typeAt);
+                fail("binary arrays of element type " + std::to_string(elementType) +
+                         " are not supported; only of classes",
+                     typeAt);
             }
             if (!findSchema(elementClass))
                 fail("class " + quoted(elementClass) + " is not one a save file may hold", typeAt);
@@ -421,7 +451,8 @@ private:
             if (e.kind == Element::Kind::Object) {
                 ObjectKind got = graph_.objects[e.object].kind;
                 if (strings ? got != ObjectKind::String : got != ObjectKind::Class)
-                    fail(strings ? "an element of a string array is not a string" : "an element of a class array is not a class",
+                    fail(strings ? "an element of a string array is not a string"
+                                 : "an element of a class array is not a class",
                          e.offset);
             }
             elements.push_back(e.kind == Element::Kind::Object ? e.object : kNoObject);
@@ -438,13 +469,14 @@ private:
         uint8_t type = readRecordType();
         e.offset = pos_ - 1;
         switch (static_cast<RecordType>(type)) {
-            case RecordType::ObjectNull: return e;
+            case RecordType::ObjectNull:
+                return e;
             case RecordType::ObjectNullMultiple256:
             case RecordType::ObjectNullMultiple:
                 if (!inArray) break;
                 e.kind = Element::Kind::NullRun;
                 e.count = type == uint8_t(RecordType::ObjectNullMultiple256) ? u8("a null run")
-                                                                              : uint32_t(count("null count"));
+                                                                             : uint32_t(count("null count"));
                 if (e.count == 0) fail("a run of zero nulls", e.offset);
                 return e;
             case RecordType::MemberReference:
@@ -469,7 +501,8 @@ private:
         for (const Pending& p : pending_) {
             auto it = objectById_.find(p.id);
             if (it == objectById_.end())
-                fail("reference to object id " + std::to_string(p.id) + ", which the stream does not define", p.offset);
+                fail("reference to object id " + std::to_string(p.id) + ", which the stream does not define",
+                     p.offset);
             Object& o = graph_.objects[p.object];
             if (p.member)
                 o.members[p.slot] = Value::ref(it->second);
@@ -480,7 +513,8 @@ private:
 
     void findRoot() {
         auto it = objectById_.find(rootId_);
-        if (it == objectById_.end()) fail("the root object id " + std::to_string(rootId_) + " is not defined", 1);
+        if (it == objectById_.end())
+            fail("the root object id " + std::to_string(rootId_) + " is not defined", 1);
         const Object& root = graph_.objects[it->second];
         if (root.kind != ObjectKind::Class || graph_.classOf(root).name != schema_.rootClass)
             fail("the root object is not a " + std::string(schema_.rootClass), offsets_[it->second]);
@@ -490,7 +524,8 @@ private:
     // The k-th possible reference of an object (members, then elements), or
     // kNoObject where that slot holds none.
     static uint32_t referenceAt(const Object& o, size_t k) {
-        if (k < o.members.size()) return o.members[k].kind == Value::Kind::Object ? o.members[k].object : kNoObject;
+        if (k < o.members.size())
+            return o.members[k].kind == Value::Kind::Object ? o.members[k].object : kNoObject;
         return o.elements[k - o.members.size()];
     }
 
@@ -514,7 +549,8 @@ private:
                 uint32_t target = referenceAt(o, k++);
                 if (target == kNoObject || colour[target] == Black) continue;
                 if (colour[target] == Grey)
-                    fail("a cycle of references through object id " + std::to_string(graph_.objects[target].id),
+                    fail("a cycle of references through object id " +
+                             std::to_string(graph_.objects[target].id),
                          offsets_[target]);
                 colour[target] = Grey;
                 stack.emplace_back(target, 0);
@@ -528,19 +564,26 @@ private:
         if (v.kind != Value::Kind::Object) return false;
         const Object& o = graph_.objects[v.object];
         switch (t.binaryType) {
-            case BinaryType::String: return o.kind == ObjectKind::String;
-            case BinaryType::StringArray: return o.kind == ObjectKind::StringArray;
-            case BinaryType::PrimitiveArray: return o.kind == ObjectKind::PrimitiveArray && o.elementType == t.primitive;
-            case BinaryType::Object: return true;
-            case BinaryType::ObjectArray: return false;
+            case BinaryType::String:
+                return o.kind == ObjectKind::String;
+            case BinaryType::StringArray:
+                return o.kind == ObjectKind::StringArray;
+            case BinaryType::PrimitiveArray:
+                return o.kind == ObjectKind::PrimitiveArray && o.elementType == t.primitive;
+            case BinaryType::Object:
+                return true;
+            case BinaryType::ObjectArray:
+                return false;
             case BinaryType::SystemClass:
             case BinaryType::Class: {
                 std::string_view name = t.className;
                 if (name.size() > 2 && name.ends_with("[]"))
-                    return o.kind == ObjectKind::ClassArray && o.elementClass == name.substr(0, name.size() - 2);
+                    return o.kind == ObjectKind::ClassArray &&
+                           o.elementClass == name.substr(0, name.size() - 2);
                 return o.kind == ObjectKind::Class && graph_.classOf(o).name == name;
             }
-            case BinaryType::Primitive: break;
+            case BinaryType::Primitive:
+                break;
         }
         return false;
     }
@@ -563,12 +606,15 @@ private:
                 const ClassSchema* schema = findSchema(o.elementClass);
                 for (uint32_t e : o.elements) {
                     if (e == kNoObject) {
-                        if (schema->valueType) fail("an element of an array of " + quoted(o.elementClass) + " is null", offsets_[i]);
+                        if (schema->valueType)
+                            fail("an element of an array of " + quoted(o.elementClass) + " is null",
+                                 offsets_[i]);
                         continue;
                     }
                     const Object& element = graph_.objects[e];
                     if (element.kind != ObjectKind::Class || graph_.classOf(element).name != o.elementClass)
-                        fail("an element of an array of " + quoted(o.elementClass) + " is of another type", offsets_[i]);
+                        fail("an element of an array of " + quoted(o.elementClass) + " is of another type",
+                             offsets_[i]);
                 }
             }
         }

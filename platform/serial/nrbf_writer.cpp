@@ -13,8 +13,7 @@ namespace {
 
 class Writer {
 public:
-    explicit Writer(const Graph& g)
-        : g_(g), idOf_(g.objects.size(), 0), metadataIdOf_(g.classes.size(), 0) {}
+    explicit Writer(const Graph& g) : g_(g), idOf_(g.objects.size(), 0), metadataIdOf_(g.classes.size(), 0) {}
 
     std::vector<uint8_t> run() {
         if (g_.root >= g_.objects.size()) throw std::invalid_argument("the graph has no root object");
@@ -87,7 +86,8 @@ private:
                 i32(id);
                 string(o.text);
                 return;
-            case ObjectKind::Class: return writeClass(o, id);
+            case ObjectKind::Class:
+                return writeClass(o, id);
             case ObjectKind::PrimitiveArray: {
                 u8(uint8_t(RecordType::ArraySinglePrimitive));
                 i32(id);
@@ -135,7 +135,8 @@ private:
                 memberLibraries.push_back(t.binaryType == BinaryType::Class ? library(t.library) : 0);
             int32_t lib = info.system ? 0 : library(info.library);
             metadataId = id;
-            u8(uint8_t(info.system ? RecordType::SystemClassWithMembersAndTypes : RecordType::ClassWithMembersAndTypes));
+            u8(uint8_t(info.system ? RecordType::SystemClassWithMembersAndTypes
+                                   : RecordType::ClassWithMembersAndTypes));
             i32(id);
             string(info.name);
             i32(int32_t(info.memberNames.size()));
@@ -173,7 +174,8 @@ private:
     // A use of an object as a member value or array element.
     void writeUse(uint32_t index) {
         const Object& o = g_.objects.at(index);
-        if (o.kind == ObjectKind::Class && g_.classes.at(o.classInfo).valueType && inlineDepth_ < kMaxInline) {
+        if (o.kind == ObjectKind::Class && g_.classes.at(o.classInfo).valueType &&
+            inlineDepth_ < kMaxInline) {
             // Values are copied in place each time, under ids nobody refers
             // to. Values inside values past the reader's nesting limit go out
             // as records of their own instead, as boxed values do.

@@ -41,26 +41,36 @@ ordered_json single(float f) {
 
 ordered_json primitive(PrimitiveType t, uint64_t bits, const std::string& text) {
     switch (t) {
-        case PrimitiveType::Boolean: return bits != 0;
+        case PrimitiveType::Boolean:
+            return bits != 0;
         case PrimitiveType::Byte:
         case PrimitiveType::UInt16:
         case PrimitiveType::UInt32:
-        case PrimitiveType::UInt64: return bits;
-        case PrimitiveType::SByte: return int8_t(bits);
-        case PrimitiveType::Int16: return int16_t(bits);
-        case PrimitiveType::Int32: return int32_t(bits);
+        case PrimitiveType::UInt64:
+            return bits;
+        case PrimitiveType::SByte:
+            return int8_t(bits);
+        case PrimitiveType::Int16:
+            return int16_t(bits);
+        case PrimitiveType::Int32:
+            return int32_t(bits);
         case PrimitiveType::Int64:
         case PrimitiveType::TimeSpan:
-        case PrimitiveType::DateTime: return int64_t(bits);
-        case PrimitiveType::Single: return single(std::bit_cast<float>(uint32_t(bits)));
-        case PrimitiveType::Double: return number(std::bit_cast<double>(bits));
+        case PrimitiveType::DateTime:
+            return int64_t(bits);
+        case PrimitiveType::Single:
+            return single(std::bit_cast<float>(uint32_t(bits)));
+        case PrimitiveType::Double:
+            return number(std::bit_cast<double>(bits));
         case PrimitiveType::Char: {
             std::string s;
             serial::detail::appendUtf8(s, uint32_t(bits));
             return s;
         }
-        case PrimitiveType::Decimal: return text;
-        default: return nullptr;
+        case PrimitiveType::Decimal:
+            return text;
+        default:
+            return nullptr;
     }
 }
 
@@ -72,24 +82,28 @@ public:
         if (depth > kMaxPrintDepth) return "...";
         const Object& o = g_.object(index);
         switch (o.kind) {
-            case ObjectKind::String: return o.text;
+            case ObjectKind::String:
+                return o.text;
             case ObjectKind::Class: {
                 ordered_json j = ordered_json::object();
                 const ClassInfo& info = g_.classOf(o);
-                for (size_t m = 0; m < o.members.size(); ++m) j[info.memberNames[m]] = value(o.members[m], depth + 1);
+                for (size_t m = 0; m < o.members.size(); ++m)
+                    j[info.memberNames[m]] = value(o.members[m], depth + 1);
                 return j;
             }
             case ObjectKind::PrimitiveArray: {
                 ordered_json j = ordered_json::array();
                 static const std::string kNoText;
                 for (size_t i = 0; i < o.bits.size(); ++i)
-                    j.push_back(primitive(o.elementType, o.bits[i], i < o.decimals.size() ? o.decimals[i] : kNoText));
+                    j.push_back(
+                        primitive(o.elementType, o.bits[i], i < o.decimals.size() ? o.decimals[i] : kNoText));
                 return j;
             }
             case ObjectKind::StringArray:
             case ObjectKind::ClassArray: {
                 ordered_json j = ordered_json::array();
-                for (uint32_t e : o.elements) j.push_back(e == kNoObject ? ordered_json(nullptr) : object(e, depth + 1));
+                for (uint32_t e : o.elements)
+                    j.push_back(e == kNoObject ? ordered_json(nullptr) : object(e, depth + 1));
                 return j;
             }
         }
@@ -99,9 +113,12 @@ public:
 private:
     ordered_json value(const Value& v, int depth) const {
         switch (v.kind) {
-            case Value::Kind::Null: return nullptr;
-            case Value::Kind::Primitive: return primitive(v.primitive.type, v.primitive.bits, v.primitive.text);
-            case Value::Kind::Object: return object(v.object, depth);
+            case Value::Kind::Null:
+                return nullptr;
+            case Value::Kind::Primitive:
+                return primitive(v.primitive.type, v.primitive.bits, v.primitive.text);
+            case Value::Kind::Object:
+                return object(v.object, depth);
         }
         return nullptr;
     }

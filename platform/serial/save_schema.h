@@ -15,7 +15,8 @@ inline constexpr std::string_view kLinkClass = "serializationInfo";
 inline constexpr std::string_view kLinkArrayClass = "serializationInfo[]";
 // The library our files name as the classes' home: the one the game's
 // scripts have always been built into, so older builds read our files too.
-inline constexpr std::string_view kLibrary = "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+inline constexpr std::string_view kLibrary =
+    "Assembly-CSharp, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
 
 // `MyLevelData`'s members in the order they are written.
 inline constexpr std::array<MemberSchema, 13> kLevelDataMembers{{

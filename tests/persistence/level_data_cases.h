@@ -44,7 +44,8 @@ inline std::string dumpText(const std::optional<std::string>& t) {
 
 inline std::string dump(const MyLevelData& d) {
     std::string names, links;
-    for (size_t i = 0; i < d.arrayOfSortingLayerName.size(); ++i) names += (i ? "," : "") + dumpText(d.arrayOfSortingLayerName[i]);
+    for (size_t i = 0; i < d.arrayOfSortingLayerName.size(); ++i)
+        names += (i ? "," : "") + dumpText(d.arrayOfSortingLayerName[i]);
     for (size_t i = 0; i < d.arrayOfStructure.size(); ++i)
         links += (i ? "," : "") + std::to_string(d.arrayOfStructure[i].childIndex) + "/" +
                  std::to_string(d.arrayOfStructure[i].parentIndex);
@@ -59,8 +60,7 @@ inline std::string dump(const MyLevelData& d) {
            "arrayOfGeneratorObjectUsed=" + dumpNumbers(d.arrayOfGeneratorObjectUsed) + "\n" +
            "arrayOfSwitcherObjectsUsed=" + dumpNumbers(d.arrayOfSwitcherObjectsUsed) + "\n" +
            "arrayOfStateChangerObjectsUsed=" + dumpNumbers(d.arrayOfStateChangerObjectsUsed) + "\n" +
-           "arrayOfStructure=" + links + "\n" +
-           "CameraX=" + dumpFloats({d.CameraX}) + "\n";
+           "arrayOfStructure=" + links + "\n" + "CameraX=" + dumpFloats({d.CameraX}) + "\n";
 }
 
 // Named records covering the edges: empty arrays, a fresh record, extreme
@@ -72,8 +72,10 @@ inline std::vector<std::pair<std::string, MyLevelData>> levelDataCases() {
     cases.emplace_back("empty", MyLevelData(0, 0, 0, 0, 0));
     cases.emplace_back("fresh", MyLevelData(3, 2, 1, 1, 1));
 
-    const std::vector<float> floats{0.0f, -0.0f, F::denorm_min(), -F::denorm_min(), F::min(), F::max(), -F::max(),
-                                    F::infinity(), -F::infinity(), std::bit_cast<float>(0x7fc12345u), 1.0f / 3, -1e-30f};
+    const std::vector<float> floats{
+        0.0f,     -0.0f,     F::denorm_min(), -F::denorm_min(), F::min(),
+        F::max(), -F::max(), F::infinity(),   -F::infinity(),   std::bit_cast<float>(0x7fc12345u),
+        1.0f / 3, -1e-30f};
     const size_t n = floats.size();
     MyLevelData edges(int(n), 4, 3, 2, 3);
     for (size_t i = 0; i < n; ++i) {
@@ -81,13 +83,14 @@ inline std::vector<std::pair<std::string, MyLevelData>> levelDataCases() {
         edges.arrayOfPositionsY[i] = floats[n - 1 - i];
         edges.arrayOfPositionsZ[i] = -floats[i];
         edges.arrayOfLocalScaleX[i] = floats[(i + 5) % n];
-        edges.arrayOfBaseSortingOrder[i] = std::vector<int32_t>{I::min(), I::max(), -1, 0, 1, 35, -35000}[i % 7];
+        edges.arrayOfBaseSortingOrder[i] =
+            std::vector<int32_t>{I::min(), I::max(), -1, 0, 1, 35, -35000}[i % 7];
         edges.arrayOfIsAllowToDrag[i] = i % 2 == 0;
         edges.arrayOfActiveStatus[i] = i % 3 != 0;
     }
-    edges.arrayOfSortingLayerName = {"",       std::nullopt, "Default",      "Éclair 層 😀", std::string(300, 'x'),
-                                     "Drag_Layer", "",       std::nullopt,   std::nullopt,   "Default",
-                                     "PopUp_Layer", "Ünïcødé"};
+    edges.arrayOfSortingLayerName = {
+        "", std::nullopt, "Default",    "Éclair 層 😀", std::string(300, 'x'), "Drag_Layer",
+        "", std::nullopt, std::nullopt, "Default",     "PopUp_Layer",         "Ünïcødé"};
     edges.arrayOfGeneratorObjectUsed = {I::max(), I::min(), 0};
     edges.arrayOfSwitcherObjectsUsed = {true, false};
     edges.arrayOfStateChangerObjectsUsed = {-7, 2000000000, 5};

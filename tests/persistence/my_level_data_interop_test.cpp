@@ -49,8 +49,9 @@ std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
 TEST(MyLevelDataInterop, TheDotNetSerialiserAndOursReadEachOthersFiles) {
     if (std::system("command -v mcs >/dev/null 2>&1 && command -v mono >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "mono is not installed, so the save files were not checked against the .NET serialiser "
-                        "(Debian packages mono-mcs and mono-runtime; scripts/install-deps.sh --test installs them)";
+        GTEST_SKIP()
+            << "mono is not installed, so the save files were not checked against the .NET serialiser "
+               "(Debian packages mono-mcs and mono-runtime; scripts/install-deps.sh --test installs them)";
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     const fs::path source = PEBBLE_TEST_DATA_DIR "/persistence/interop/LevelDataInterop.cs";

@@ -106,7 +106,8 @@ TEST(MyLevelData, ReadFailureSaysWhatAndWhere) {
     bytes.resize(300);
     MyLevelDataReadResult r = readMyLevelData(bytes);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error.message(), "the length of a member name (26 bytes) runs past the end of the stream at byte offset 277");
+    EXPECT_EQ(r.error.message(),
+              "the length of a member name (26 bytes) runs past the end of the stream at byte offset 277");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The record codec on streams built byte by byte: what a save file may look
 // like beyond what our writer produces, and the broken files it must refuse.
+#include "platform/serial/nrbf.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/serial/nrbf.h"
 #include "platform/serial/save_schema.h"
 #include "tests/platform/serial/stream_builder.h"
 
@@ -36,7 +37,8 @@ TEST(RecordReader, ReadsAStreamOfEveryRecordKindASaveFileUses) {
     ASSERT_TRUE(r) << r.error.message();
     const Graph& g = *r.graph;
     EXPECT_EQ(g.member(g.object(g.root), "CameraX")->primitive.asSingle(), 7.5f);
-    EXPECT_EQ(memberObject(g, "arrayOfPositionsY").bits, std::vector<uint64_t>{std::bit_cast<uint32_t>(-2.0f)});
+    EXPECT_EQ(memberObject(g, "arrayOfPositionsY").bits,
+              std::vector<uint64_t>{std::bit_cast<uint32_t>(-2.0f)});
     const Object& names = memberObject(g, "arrayOfSortingLayerName");
     ASSERT_EQ(names.elements.size(), 1u);
     EXPECT_EQ(g.object(names.elements[0]).text, "Default");
@@ -57,13 +59,20 @@ TEST(RecordReader, TakesMembersInAnyOrderAndKeepsUnknownOnesAside) {
     Bytes named = classRecord(1, "MyLevelData", members);
     const auto standard = levelDataMembers();
     for (const Member& m : members) {
-        auto it = std::find_if(standard.begin(), standard.end(), [&](const Member& s) { return s.name == m.name; });
-        if (m.name == "CameraX") named.f32(7.5f);
-        else if (m.name == "version") named.i32(9).i32(0);
-        else if (m.name == "note") named.add(string(20, "a note"));
-        else if (m.name == "weights") named.add(ref(21));
-        else if (m.name == "anything") named.rec(RecordType::ObjectNull);
-        else named.add(ref(3 + int32_t(it - standard.begin())));
+        auto it =
+            std::find_if(standard.begin(), standard.end(), [&](const Member& s) { return s.name == m.name; });
+        if (m.name == "CameraX")
+            named.f32(7.5f);
+        else if (m.name == "version")
+            named.i32(9).i32(0);
+        else if (m.name == "note")
+            named.add(string(20, "a note"));
+        else if (m.name == "weights")
+            named.add(ref(21));
+        else if (m.name == "anything")
+            named.rec(RecordType::ObjectNull);
+        else
+            named.add(ref(3 + int32_t(it - standard.begin())));
     }
     auto records = levelDataRecords();
     records[2] = named;
@@ -83,8 +92,8 @@ TEST(RecordReader, ReadsLaterElementsByClassIdSharedStringsAndRunsOfNulls) {
     Bytes root;
     root.rec(RecordType::SystemClassWithMembersAndTypes).add([] {
         Bytes withLibrary = classRecord(1, "MyLevelData", levelDataMembers());
-        withLibrary.b.erase(withLibrary.b.begin());              // record kind
-        withLibrary.b.resize(withLibrary.b.size() - 4);          // library id
+        withLibrary.b.erase(withLibrary.b.begin());      // record kind
+        withLibrary.b.resize(withLibrary.b.size() - 4);  // library id
         return withLibrary;
     }());
     for (int32_t id = 3; id <= 14; ++id) root.add(ref(id));
@@ -94,7 +103,8 @@ TEST(RecordReader, ReadsLaterElementsByClassIdSharedStringsAndRunsOfNulls) {
     names.rec(RecordType::ObjectNullMultiple256).u8(3).rec(RecordType::ObjectNull).add(ref(15));
     names.rec(RecordType::ObjectNullMultiple).i32(300).add(string(16, "Ünïcødé 層"));
     records[8] = stringArray(8, 307, names);
-    records[14] = classArray(14, 3, firstLink(-16, 0, -1).add(laterLink(-17, -16, 1, 0)).add(laterLink(-18, -16, 2, 1)));
+    records[14] = classArray(
+        14, 3, firstLink(-16, 0, -1).add(laterLink(-17, -16, 1, 0)).add(laterLink(-18, -16, 2, 1)));
     ReadResult r = readSave(join(records));
     ASSERT_TRUE(r) << r.error.message();
     const Graph& g = *r.graph;
@@ -122,8 +132,9 @@ TEST(RecordReader, ReadsLaterElementsByClassIdSharedStringsAndRunsOfNulls) {
 
 // Every primitive kind, as members and as arrays, survives writing and reading.
 TEST(RecordCodec, RoundTripsEveryPrimitiveKindBitForBit) {
-    static constexpr P kinds[] = {P::Boolean, P::Byte, P::Char, P::Decimal, P::Double, P::Int16, P::Int32, P::Int64,
-                                  P::SByte, P::Single, P::TimeSpan, P::DateTime, P::UInt16, P::UInt32, P::UInt64};
+    static constexpr P kinds[] = {P::Boolean,  P::Byte,     P::Char,   P::Decimal, P::Double,
+                                  P::Int16,    P::Int32,    P::Int64,  P::SByte,   P::Single,
+                                  P::TimeSpan, P::DateTime, P::UInt16, P::UInt32,  P::UInt64};
     std::vector<MemberSchema> schemaMembers;
     std::vector<std::string> names;
     for (P k : kinds) names.push_back(std::string("one") + primitiveTypeName(k));
@@ -137,11 +148,16 @@ TEST(RecordCodec, RoundTripsEveryPrimitiveKindBitForBit) {
 
     auto sample = [](P k, int i) -> std::pair<uint64_t, std::string> {
         switch (k) {
-            case P::Boolean: return {uint64_t(i % 2), ""};
-            case P::Char: return {std::array<uint64_t, 3>{'A', 0xe9, 0x1f600}[i % 3], ""};
-            case P::Decimal: return {0, std::array<const char*, 3>{"0", "-79228162514264337593543950335", "1.5"}[i % 3]};
-            case P::Double: return {std::array<uint64_t, 3>{0x8000000000000000ull, 0x7ff8000000000001ull, 1}[i % 3], ""};
-            case P::Single: return {std::array<uint64_t, 3>{0x80000000u, 0x7fc00001u, 0x7f7fffffu}[i % 3], ""};
+            case P::Boolean:
+                return {uint64_t(i % 2), ""};
+            case P::Char:
+                return {std::array<uint64_t, 3>{'A', 0xe9, 0x1f600}[i % 3], ""};
+            case P::Decimal:
+                return {0, std::array<const char*, 3>{"0", "-79228162514264337593543950335", "1.5"}[i % 3]};
+            case P::Double:
+                return {std::array<uint64_t, 3>{0x8000000000000000ull, 0x7ff8000000000001ull, 1}[i % 3], ""};
+            case P::Single:
+                return {std::array<uint64_t, 3>{0x80000000u, 0x7fc00001u, 0x7f7fffffu}[i % 3], ""};
             default: {
                 size_t bytes = 0;
                 for (P f : {P::Byte, P::SByte}) bytes = k == f ? 1 : bytes;
@@ -193,7 +209,8 @@ TEST(RecordCodec, RoundTripsEveryPrimitiveKindBitForBit) {
             EXPECT_EQ(got.primitive, want.primitive) << info.memberNames[m];
         } else {
             EXPECT_EQ(back.object(got.object).bits, g.objects[want.object].bits) << info.memberNames[m];
-            EXPECT_EQ(back.object(got.object).decimals, g.objects[want.object].decimals) << info.memberNames[m];
+            EXPECT_EQ(back.object(got.object).decimals, g.objects[want.object].decimals)
+                << info.memberNames[m];
         }
     }
     EXPECT_EQ(writeStream(back), bytes);
@@ -209,7 +226,8 @@ TEST(RecordCodec, WritesDeepChainsOfValuesSoThatTheyReadBack) {
 
     Graph g;
     g.classes.push_back({"Holder", "Tests", false, false, {"first"}, {{B::Class, P::None, "Node", "Tests"}}});
-    g.classes.push_back({"Node", "Tests", false, true, {"value", "next"}, {{B::Primitive, P::Int32}, {B::Object}}});
+    g.classes.push_back(
+        {"Node", "Tests", false, true, {"value", "next"}, {{B::Primitive, P::Int32}, {B::Object}}});
     const int chain = 3 * kMaxNesting;
     g.objects.resize(chain + 1);
     g.root = 0;
@@ -218,7 +236,8 @@ TEST(RecordCodec, WritesDeepChainsOfValuesSoThatTheyReadBack) {
     for (int i = 1; i <= chain; ++i) {
         g.objects[i].kind = ObjectKind::Class;
         g.objects[i].classInfo = 1;
-        g.objects[i].members = {Value::of(Primitive::ofInt32(i)), i < chain ? Value::ref(uint32_t(i + 1)) : Value::null()};
+        g.objects[i].members = {Value::of(Primitive::ofInt32(i)),
+                                i < chain ? Value::ref(uint32_t(i + 1)) : Value::null()};
     }
     ReadResult r = readStream(writeStream(g), schema);
     ASSERT_TRUE(r) << r.error.message();
@@ -296,59 +315,152 @@ std::vector<BadCase> badCases() {
     const auto valid = join(levelDataRecords());
     std::vector<BadCase> c;
     c.push_back({"empty input", {}, "ends inside the stream header"});
-    c.push_back({"no header", with(0, Bytes{}.rec(RT::ClassWithId).i32(1).i32(-1).i32(1).i32(0)), "does not start with a serialization header"});
-    c.push_back({"other version", with(0, Bytes{}.rec(RT::SerializedStreamHeader).i32(1).i32(-1).i32(2).i32(0)), "unsupported format version 2.0"});
+    c.push_back({"no header", with(0, Bytes{}.rec(RT::ClassWithId).i32(1).i32(-1).i32(1).i32(0)),
+                 "does not start with a serialization header"});
+    c.push_back({"other version",
+                 with(0, Bytes{}.rec(RT::SerializedStreamHeader).i32(1).i32(-1).i32(2).i32(0)),
+                 "unsupported format version 2.0"});
     c.push_back({"no message end", without(15), "the stream ends inside a record"});
-    c.push_back({"bytes after the end", join({Bytes{}.add(Bytes{.b = valid}).u8(0)}), "unexpected bytes after the end"});
+    c.push_back({"bytes after the end", join({Bytes{}.add(Bytes{.b = valid}).u8(0)}),
+                 "unexpected bytes after the end"});
     c.push_back({"unknown record kind", inserted(3, Bytes{}.u8(30)), "unknown record kind 30"});
-    c.push_back({"object array record", inserted(3, Bytes{}.rec(RT::ArraySingleObject).i32(40).i32(0)), "ArraySingleObject record cannot stand at the top level"});
-    c.push_back({"method call record", inserted(3, Bytes{}.rec(RT::MethodCall).i32(0)), "MethodCall record cannot stand at the top level"});
-    c.push_back({"class without types", with(2, Bytes{}.rec(RT::ClassWithMembers).i32(1).str("MyLevelData").i32(0).i32(2)), "ClassWithMembers record cannot stand at the top level"});
-    c.push_back({"boxed primitive member", with(2, rootWith(levelDataMembers(), Bytes{}.rec(RT::MemberPrimitiveTyped).u8(8).i32(0))), "MemberPrimitiveTyped record cannot stand for a member value"});
-    c.push_back({"null run as a member", with(2, rootWith(levelDataMembers(), Bytes{}.rec(RT::ObjectNullMultiple256).u8(2))), "ObjectNullMultiple256 record cannot stand for a member value"});
-    c.push_back({"other class name", with(2, classRecord(1, "MyLevelDatum", levelDataMembers()).add(standardRefs()).f32(0)), "class 'MyLevelDatum' is not one a save file may hold"});
-    c.push_back({"system type name", with(2, classRecord(1, "System.Diagnostics.Process", levelDataMembers()).add(standardRefs()).f32(0)), "class 'System.Diagnostics.Process' is not one"});
-    c.push_back({"other element class", with(14, classArray(14, 0, {}, "System.Object")), "class 'System.Object' is not one"});
-    c.push_back({"missing member", with(2, [] {
-                     auto m = levelDataMembers();
-                     m.pop_back();
-                     return rootWith(m, standardRefs());
-                 }()), "class 'MyLevelData' lacks member 'CameraX'"});
-    c.push_back({"member of another type", with(2, rootWith(membersWith(12, {"CameraX", B::Primitive, P::Double}), standardRefs().i32(0).i32(0))), "member 'CameraX' of 'MyLevelData' has type Double, expected Single"});
-    c.push_back({"link member of another type", with(14, classArray(14, 1, classRecord(-16, "serializationInfo", {{"childIndex", B::Primitive, P::Int32}, {"parentIndex", B::Primitive, P::Single}}).i32(0).i32(0))), "member 'parentIndex' of 'serializationInfo' has type Single, expected Int32"});
-    c.push_back({"member named twice", with(2, rootWith(membersWith(1, {"arrayOfPositionsX", B::PrimitiveArray, P::Single}), standardRefs().f32(0))), "names member 'arrayOfPositionsX' twice"});
-    c.push_back({"reference to a missing id", with(2, levelDataRoot({99, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})), "reference to object id 99, which the stream does not define"});
-    c.push_back({"cycle of references", with(2, levelDataRoot({3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1})), "a cycle of references"});
-    c.push_back({"reference to an array of another type", with(2, levelDataRoot({7, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})), "member 'arrayOfPositionsX' of 'MyLevelData' does not hold a Single[]"});
-    c.push_back({"string array holding a link", with(8, stringArray(8, 1, firstLink(-20, 0, 0))), "an element of a string array is not a string"});
-    c.push_back({"null link", with(14, classArray(14, 1, Bytes{}.rec(RT::ObjectNull))), "an element of an array of 'serializationInfo' is null"});
-    c.push_back({"id defined twice", with(4, primitiveArray(3, P::Single, 0)), "object id 3 is defined twice"});
+    c.push_back({"object array record", inserted(3, Bytes{}.rec(RT::ArraySingleObject).i32(40).i32(0)),
+                 "ArraySingleObject record cannot stand at the top level"});
+    c.push_back({"method call record", inserted(3, Bytes{}.rec(RT::MethodCall).i32(0)),
+                 "MethodCall record cannot stand at the top level"});
+    c.push_back({"class without types",
+                 with(2, Bytes{}.rec(RT::ClassWithMembers).i32(1).str("MyLevelData").i32(0).i32(2)),
+                 "ClassWithMembers record cannot stand at the top level"});
+    c.push_back({"boxed primitive member",
+                 with(2, rootWith(levelDataMembers(), Bytes{}.rec(RT::MemberPrimitiveTyped).u8(8).i32(0))),
+                 "MemberPrimitiveTyped record cannot stand for a member value"});
+    c.push_back({"null run as a member",
+                 with(2, rootWith(levelDataMembers(), Bytes{}.rec(RT::ObjectNullMultiple256).u8(2))),
+                 "ObjectNullMultiple256 record cannot stand for a member value"});
+    c.push_back({"other class name",
+                 with(2, classRecord(1, "MyLevelDatum", levelDataMembers()).add(standardRefs()).f32(0)),
+                 "class 'MyLevelDatum' is not one a save file may hold"});
+    c.push_back(
+        {"system type name",
+         with(2, classRecord(1, "System.Diagnostics.Process", levelDataMembers()).add(standardRefs()).f32(0)),
+         "class 'System.Diagnostics.Process' is not one"});
+    c.push_back({"other element class", with(14, classArray(14, 0, {}, "System.Object")),
+                 "class 'System.Object' is not one"});
+    c.push_back({"missing member",
+                 with(2,
+                      [] {
+                          auto m = levelDataMembers();
+                          m.pop_back();
+                          return rootWith(m, standardRefs());
+                      }()),
+                 "class 'MyLevelData' lacks member 'CameraX'"});
+    c.push_back({"member of another type",
+                 with(2, rootWith(membersWith(12, {"CameraX", B::Primitive, P::Double}),
+                                  standardRefs().i32(0).i32(0))),
+                 "member 'CameraX' of 'MyLevelData' has type Double, expected Single"});
+    c.push_back({"link member of another type",
+                 with(14, classArray(14, 1,
+                                     classRecord(-16, "serializationInfo",
+                                                 {{"childIndex", B::Primitive, P::Int32},
+                                                  {"parentIndex", B::Primitive, P::Single}})
+                                         .i32(0)
+                                         .i32(0))),
+                 "member 'parentIndex' of 'serializationInfo' has type Single, expected Int32"});
+    c.push_back({"member named twice",
+                 with(2, rootWith(membersWith(1, {"arrayOfPositionsX", B::PrimitiveArray, P::Single}),
+                                  standardRefs().f32(0))),
+                 "names member 'arrayOfPositionsX' twice"});
+    c.push_back({"reference to a missing id",
+                 with(2, levelDataRoot({99, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})),
+                 "reference to object id 99, which the stream does not define"});
+    c.push_back({"cycle of references", with(2, levelDataRoot({3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1})),
+                 "a cycle of references"});
+    c.push_back({"reference to an array of another type",
+                 with(2, levelDataRoot({7, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})),
+                 "member 'arrayOfPositionsX' of 'MyLevelData' does not hold a Single[]"});
+    c.push_back({"string array holding a link", with(8, stringArray(8, 1, firstLink(-20, 0, 0))),
+                 "an element of a string array is not a string"});
+    c.push_back({"null link", with(14, classArray(14, 1, Bytes{}.rec(RT::ObjectNull))),
+                 "an element of an array of 'serializationInfo' is null"});
+    c.push_back(
+        {"id defined twice", with(4, primitiveArray(3, P::Single, 0)), "object id 3 is defined twice"});
     c.push_back({"object id 0", with(5, primitiveArray(0, P::Single, 0)), "object id 0 is not allowed"});
     c.push_back({"library defined twice", inserted(2, library(2)), "library id 2 is defined twice"});
     c.push_back({"library never defined", without(1), "library id 2 is not defined before its use"});
-    c.push_back({"class id of no class", with(14, classArray(14, 1, laterLink(-16, -99, 0, 0))), "metadata id -99, which no earlier record defines"});
-    c.push_back({"array longer than the file", with(3, primitiveArray(3, P::Single, 1000, Bytes{}.f32(1))), "array of 1000 Single values runs past the end"});
-    c.push_back({"huge array in a tiny file", with(3, primitiveArray(3, P::Double, 0x7fffffff)), "array of 2147483647 Double values runs past the end"});
-    c.push_back({"negative array length", with(3, primitiveArray(3, P::Single, -1)), "negative array length -1"});
-    c.push_back({"huge string array of nulls", with(8, stringArray(8, 0x7fffffff, Bytes{}.rec(RT::ObjectNullMultiple).i32(0x7fffffff))), "runs of nulls stand for too many elements"});
-    c.push_back({"huge link array in a tiny file", with(14, classArray(14, 0x7fffffff, firstLink(-16, 0, 0))), "a MessageEnd record cannot stand for an array element"});
-    c.push_back({"null run past the array", with(8, stringArray(8, 1, Bytes{}.rec(RT::ObjectNullMultiple256).u8(5))), "a run of 5 nulls overflows an array of 1 elements"});
-    c.push_back({"empty null run", with(8, stringArray(8, 1, Bytes{}.rec(RT::ObjectNullMultiple).i32(0))), "a run of zero nulls"});
-    c.push_back({"string longer than the file", with(8, stringArray(8, 1, Bytes{}.rec(RT::BinaryObjectString).i32(15).u8(0xff).u8(0xff).u8(0xff).u8(0xff).u8(0x07))), "the length of a string (2147483647 bytes) runs past the end"});
-    c.push_back({"length prefix over 31 bits", with(8, stringArray(8, 1, Bytes{}.rec(RT::BinaryObjectString).i32(15).u8(0xff).u8(0xff).u8(0xff).u8(0xff).u8(0x7f))), "the length of a string does not fit in 31 bits"});
-    c.push_back({"string not UTF-8", with(8, stringArray(8, 1, string(15, "\xc3\x28"))), "a string is not valid UTF-8"});
-    c.push_back({"huge member count", with(2, Bytes{}.rec(RT::ClassWithMembersAndTypes).i32(1).str("MyLevelData").i32(0x7fffffff).u8(0)), "member count 2147483647 runs past the end"});
-    c.push_back({"invalid member type", with(2, rootWith(membersWith(0, {"arrayOfPositionsX", B(9)}), standardRefs().f32(0))), "invalid member type 9"});
-    c.push_back({"invalid primitive kind", with(3, primitiveArray(3, P(4), 0)), "invalid primitive kind 4 for an array"});
-    c.push_back({"string as a primitive kind", with(3, primitiveArray(3, P::String, 0)), "invalid primitive kind 18 for an array"});
-    c.push_back({"jagged array", with(14, Bytes{}.rec(RT::BinaryArray).i32(14).u8(1).i32(1).i32(0).u8(4).str("serializationInfo").i32(2)), "only single-dimension arrays"});
-    c.push_back({"two-dimensional array", with(14, Bytes{}.rec(RT::BinaryArray).i32(14).u8(0).i32(2).i32(0).i32(0).u8(4).str("serializationInfo").i32(2)), "a single-dimension array has rank 2"});
-    c.push_back({"binary array of primitives", with(14, Bytes{}.rec(RT::BinaryArray).i32(14).u8(0).i32(1).i32(0).u8(0).u8(8)), "binary arrays of element type 0 are not supported"});
+    c.push_back({"class id of no class", with(14, classArray(14, 1, laterLink(-16, -99, 0, 0))),
+                 "metadata id -99, which no earlier record defines"});
+    c.push_back({"array longer than the file", with(3, primitiveArray(3, P::Single, 1000, Bytes{}.f32(1))),
+                 "array of 1000 Single values runs past the end"});
+    c.push_back({"huge array in a tiny file", with(3, primitiveArray(3, P::Double, 0x7fffffff)),
+                 "array of 2147483647 Double values runs past the end"});
+    c.push_back(
+        {"negative array length", with(3, primitiveArray(3, P::Single, -1)), "negative array length -1"});
+    c.push_back({"huge string array of nulls",
+                 with(8, stringArray(8, 0x7fffffff, Bytes{}.rec(RT::ObjectNullMultiple).i32(0x7fffffff))),
+                 "runs of nulls stand for too many elements"});
+    c.push_back({"huge link array in a tiny file", with(14, classArray(14, 0x7fffffff, firstLink(-16, 0, 0))),
+                 "a MessageEnd record cannot stand for an array element"});
+    c.push_back({"null run past the array",
+                 with(8, stringArray(8, 1, Bytes{}.rec(RT::ObjectNullMultiple256).u8(5))),
+                 "a run of 5 nulls overflows an array of 1 elements"});
+    c.push_back({"empty null run", with(8, stringArray(8, 1, Bytes{}.rec(RT::ObjectNullMultiple).i32(0))),
+                 "a run of zero nulls"});
+    c.push_back(
+        {"string longer than the file",
+         with(8,
+              stringArray(
+                  8, 1,
+                  Bytes{}.rec(RT::BinaryObjectString).i32(15).u8(0xff).u8(0xff).u8(0xff).u8(0xff).u8(0x07))),
+         "the length of a string (2147483647 bytes) runs past the end"});
+    c.push_back(
+        {"length prefix over 31 bits",
+         with(8,
+              stringArray(
+                  8, 1,
+                  Bytes{}.rec(RT::BinaryObjectString).i32(15).u8(0xff).u8(0xff).u8(0xff).u8(0xff).u8(0x7f))),
+         "the length of a string does not fit in 31 bits"});
+    c.push_back({"string not UTF-8", with(8, stringArray(8, 1, string(15, "\xc3\x28"))),
+                 "a string is not valid UTF-8"});
+    c.push_back(
+        {"huge member count",
+         with(2, Bytes{}.rec(RT::ClassWithMembersAndTypes).i32(1).str("MyLevelData").i32(0x7fffffff).u8(0)),
+         "member count 2147483647 runs past the end"});
+    c.push_back({"invalid member type",
+                 with(2, rootWith(membersWith(0, {"arrayOfPositionsX", B(9)}), standardRefs().f32(0))),
+                 "invalid member type 9"});
+    c.push_back({"invalid primitive kind", with(3, primitiveArray(3, P(4), 0)),
+                 "invalid primitive kind 4 for an array"});
+    c.push_back({"string as a primitive kind", with(3, primitiveArray(3, P::String, 0)),
+                 "invalid primitive kind 18 for an array"});
+    c.push_back(
+        {"jagged array",
+         with(14,
+              Bytes{}.rec(RT::BinaryArray).i32(14).u8(1).i32(1).i32(0).u8(4).str("serializationInfo").i32(2)),
+         "only single-dimension arrays"});
+    c.push_back({"two-dimensional array",
+                 with(14, Bytes{}
+                              .rec(RT::BinaryArray)
+                              .i32(14)
+                              .u8(0)
+                              .i32(2)
+                              .i32(0)
+                              .i32(0)
+                              .u8(4)
+                              .str("serializationInfo")
+                              .i32(2)),
+                 "a single-dimension array has rank 2"});
+    c.push_back({"binary array of primitives",
+                 with(14, Bytes{}.rec(RT::BinaryArray).i32(14).u8(0).i32(1).i32(0).u8(0).u8(8)),
+                 "binary arrays of element type 0 are not supported"});
     c.push_back({"root id not defined", with(0, header(77)), "the root object id 77 is not defined"});
     c.push_back({"root of another class", with(0, header(15)), "the root object is not a MyLevelData"});
-    c.push_back({"records nested too deeply", with(14, classArray(14, 1, nestedLinks(40))), "records are nested too deeply"});
-    c.push_back({"a decimal that is no number", with(3, primitiveArray(3, P::Decimal, 1, Bytes{}.str("1e400;rm"))), "a decimal is not a number"});
-    c.push_back({"a character not UTF-8", with(3, primitiveArray(3, P::Char, 1, Bytes{}.u8(0xff))), "a character is not valid UTF-8"});
+    c.push_back({"records nested too deeply", with(14, classArray(14, 1, nestedLinks(40))),
+                 "records are nested too deeply"});
+    c.push_back({"a decimal that is no number",
+                 with(3, primitiveArray(3, P::Decimal, 1, Bytes{}.str("1e400;rm"))),
+                 "a decimal is not a number"});
+    c.push_back({"a character not UTF-8", with(3, primitiveArray(3, P::Char, 1, Bytes{}.u8(0xff))),
+                 "a character is not valid UTF-8"});
     return c;
 }
 
@@ -372,7 +484,8 @@ TEST(RecordReader, ReportsTheOffsetOfTheBrokenRecord) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error.offset, fourthRef);
     EXPECT_EQ(r.error.message(),
-              "reference to object id 99, which the stream does not define at byte offset " + std::to_string(fourthRef));
+              "reference to object id 99, which the stream does not define at byte offset " +
+                  std::to_string(fourthRef));
 }
 
 TEST(RecordReader, RefusesTheFileCutShortAnywhere) {

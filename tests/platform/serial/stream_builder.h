@@ -22,9 +22,7 @@ struct Bytes {
         for (int i = 0; i < 4; ++i) b.push_back(uint8_t(uint32_t(v) >> (8 * i)));
         return *this;
     }
-    Bytes& f32(float v) {
-        return i32(std::bit_cast<int32_t>(v));
-    }
+    Bytes& f32(float v) { return i32(std::bit_cast<int32_t>(v)); }
     Bytes& str(std::string_view s) {
         auto n = uint32_t(s.size());
         do {
@@ -62,13 +60,15 @@ inline Bytes library(int32_t id, std::string_view name = "Some.Library, Version=
 }
 
 // The class part of a ClassWithMembersAndTypes record (values follow).
-inline Bytes classRecord(int32_t id, std::string_view name, const std::vector<Member>& members, int32_t lib = 2) {
+inline Bytes classRecord(int32_t id, std::string_view name, const std::vector<Member>& members,
+                         int32_t lib = 2) {
     Bytes b;
     b.rec(RecordType::ClassWithMembersAndTypes).i32(id).str(name).i32(int32_t(members.size()));
     for (const Member& m : members) b.str(m.name);
     for (const Member& m : members) b.u8(uint8_t(m.type));
     for (const Member& m : members) {
-        if (m.type == BinaryType::Primitive || m.type == BinaryType::PrimitiveArray) b.u8(uint8_t(m.primitive));
+        if (m.type == BinaryType::Primitive || m.type == BinaryType::PrimitiveArray)
+            b.u8(uint8_t(m.primitive));
         if (m.type == BinaryType::SystemClass) b.str(m.className);
         if (m.type == BinaryType::Class) b.str(m.className).i32(m.library);
     }
@@ -96,9 +96,17 @@ inline Bytes string(int32_t id, std::string_view s) {
     return b.rec(RecordType::BinaryObjectString).i32(id).str(s);
 }
 
-inline Bytes classArray(int32_t id, int32_t length, const Bytes& elements = {}, std::string_view cls = "serializationInfo") {
+inline Bytes classArray(int32_t id, int32_t length, const Bytes& elements = {},
+                        std::string_view cls = "serializationInfo") {
     Bytes b;
-    b.rec(RecordType::BinaryArray).i32(id).u8(0).i32(1).i32(length).u8(uint8_t(BinaryType::Class)).str(cls).i32(2);
+    b.rec(RecordType::BinaryArray)
+        .i32(id)
+        .u8(0)
+        .i32(1)
+        .i32(length)
+        .u8(uint8_t(BinaryType::Class))
+        .str(cls)
+        .i32(2);
     return b.add(elements);
 }
 
