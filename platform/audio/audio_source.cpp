@@ -1,5 +1,4 @@
 #include "platform/audio/audio.h"
-
 #include "platform/audio/backends.h"
 #include "platform/audio/clip_data.h"
 #include "platform/core/log.h"

@@ -72,7 +72,8 @@ std::optional<double> oggSeconds(const std::string& b) {
     for (size_t at = b.size() >= 27 ? b.size() - 27 : 0;; --at) {
         if (b.compare(at, 4, "OggS") == 0 && le(b, at + 14, 4) == serial) {
             uint64_t granule = le(b, at + 6, 8);
-            if (granule != ~uint64_t{0}) return std::max(0.0, (static_cast<double>(granule) - preSkip) / rate);
+            if (granule != ~uint64_t{0})
+                return std::max(0.0, (static_cast<double>(granule) - preSkip) / rate);
         }
         if (at == 0) return std::nullopt;
     }

@@ -53,7 +53,8 @@ std::vector<uint8_t> wavImage(const std::vector<int16_t>& samples) {
 
 class MixerBackend final : public AudioBackend {
 public:
-    explicit MixerBackend(bool ownsAudioSubsystem) : ownsSubsystem_(ownsAudioSubsystem), opening_(++g_openings) {
+    explicit MixerBackend(bool ownsAudioSubsystem)
+        : ownsSubsystem_(ownsAudioSubsystem), opening_(++g_openings) {
         channels_.resize(static_cast<size_t>(Mix_AllocateChannels(kFirstChannels)));
     }
     ~MixerBackend() override {
@@ -69,7 +70,9 @@ public:
         start(s, *s.clip, true, 1);
     }
     void stop(AudioSource& s) override { release(s, false); }
-    void playOneShot(AudioSource& s, const AudioClip& c, float volume) override { start(s, c, false, volume); }
+    void playOneShot(AudioSource& s, const AudioClip& c, float volume) override {
+        start(s, c, false, volume);
+    }
     bool isPlaying(const AudioSource& s) const override {
         for (size_t ch = 0; ch < channels_.size(); ++ch) {
             const Voice& v = channels_[ch];
@@ -104,7 +107,9 @@ private:
         std::shared_ptr<void> chunk;  // kept while it plays
     };
 
-    static int mixerVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME)); }
+    static int mixerVolume(float v) {
+        return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME));
+    }
 
     std::shared_ptr<void> chunkFor(const AudioClip& c) {
         ClipData* d = dataOf(c);
@@ -120,8 +125,9 @@ private:
         if (!chunk && (!d->samples.empty() || !d->filePath.empty()))
             Log::error("audio: cannot decode \"" + c.name + "\": " + Mix_GetError());
         d->deviceOpening = opening_;  // also for a failure: it is reported once
-        d->deviceChunk = chunk ? std::shared_ptr<void>(chunk, [](void* p) { Mix_FreeChunk(static_cast<Mix_Chunk*>(p)); })
-                               : nullptr;
+        d->deviceChunk =
+            chunk ? std::shared_ptr<void>(chunk, [](void* p) { Mix_FreeChunk(static_cast<Mix_Chunk*>(p)); })
+                  : nullptr;
         return d->deviceChunk;
     }
 
@@ -187,7 +193,8 @@ std::unique_ptr<AudioBackend> openMixerBackend() {
     if ((Mix_Init(MIX_INIT_OGG) & MIX_INIT_OGG) == 0)
         Log::warning(std::string("audio: no Ogg Vorbis decoder (") + Mix_GetError() + ")");
     if (Mix_OpenAudio(Synth::kSampleRate, AUDIO_S16SYS, 2, kChunkFrames) != 0) {
-        Log::warning(std::string("audio: cannot open the sound device (") + Mix_GetError() + "), playing silently");
+        Log::warning(std::string("audio: cannot open the sound device (") + Mix_GetError() +
+                     "), playing silently");
         Mix_Quit();
         if (ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;

@@ -36,8 +36,8 @@ struct Modulation {
 };
 
 struct Note {
-    double beat = 0;            // where it starts, in beats from the layer start
-    double beats = 1;           // how long it lasts
+    double beat = 0;   // where it starts, in beats from the layer start
+    double beats = 1;  // how long it lasts
     double velocity = 1;
     std::vector<double> freqs;  // several for a chord, none for a rest
 };
@@ -74,11 +74,11 @@ struct Sound {
 
 // One voice to render: a tone (or a chord member) of a layer.
 struct Event {
-    int64_t start = 0;    // sample
-    double gate = 0;      // seconds the key is held
-    double freq = 440;    // at the start
-    double freqTo = 0;    // glide target, 0: none
-    double glide = 0;     // seconds
+    int64_t start = 0;  // sample
+    double gate = 0;    // seconds the key is held
+    double freq = 440;  // at the start
+    double freqTo = 0;  // glide target, 0: none
+    double glide = 0;   // seconds
     double amp = 1;
     uint32_t seed = 1;
 };
@@ -97,8 +97,8 @@ double num(const json& j, const char* key, double fallback, double lo, double hi
     if (!j[key].is_number()) throw SynthError(where + ": \"" + key + "\" must be a number");
     double v = j[key].get<double>();
     if (!(v >= lo && v <= hi))
-        throw SynthError(where + ": \"" + key + "\" = " + std::to_string(v) + " is outside " + std::to_string(lo) +
-                         ".." + std::to_string(hi));
+        throw SynthError(where + ": \"" + key + "\" = " + std::to_string(v) + " is outside " +
+                         std::to_string(lo) + ".." + std::to_string(hi));
     return v;
 }
 
@@ -119,8 +119,10 @@ double noteFrequency(const std::string& n, const std::string& where) {
     if (n.size() < 2 || n[0] < 'A' || n[0] > 'G') throw SynthError(where + ": bad note \"" + n + "\"");
     int semi = kSemis[n[0] - 'A'];
     size_t i = 1;
-    if (n[i] == '#') ++semi, ++i;
-    else if (n[i] == 'b') --semi, ++i;
+    if (n[i] == '#')
+        ++semi, ++i;
+    else if (n[i] == 'b')
+        --semi, ++i;
     if (i + 1 != n.size() || n[i] < '0' || n[i] > '8') throw SynthError(where + ": bad note \"" + n + "\"");
     int midi = 12 * (n[i] - '0' + 1) + semi;
     return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
@@ -161,7 +163,8 @@ void readNotes(Layer& L, const std::string& text, const std::string& where) {
         if (!(n.beats > 0) || !(n.velocity >= 0 && n.velocity <= 1))
             throw SynthError(where + ": bad note \"" + tok + "\"");
         if (parts[0] != "-" && parts[0] != "r") {
-            for (auto& p : split(parts[0], '+')) n.freqs.push_back(p == "x" ? L.freq : noteFrequency(p, where));
+            for (auto& p : split(parts[0], '+'))
+                n.freqs.push_back(p == "x" ? L.freq : noteFrequency(p, where));
         }
         beat += n.beats;
         L.notes.push_back(std::move(n));
@@ -185,9 +188,9 @@ Modulation readModulation(const json& j, const char* key, double maxDepth, const
 Layer readLayer(const json& j, const std::string& where, uint32_t index) {
     if (!j.is_object()) throw SynthError(where + " must be an object");
     checkKeys(j,
-              {"wave", "freq", "glideTo", "glideTime", "bend", "start", "duration", "gate", "envelope", "vibrato",
-               "tremolo", "lowpass", "lowpassTo", "highpass", "volume", "damping", "partials", "notes", "repeat",
-               "scatter", "drone", "seed"},
+              {"wave",     "freq",    "glideTo", "glideTime", "bend",      "start",    "duration", "gate",
+               "envelope", "vibrato", "tremolo", "lowpass",   "lowpassTo", "highpass", "volume",   "damping",
+               "partials", "notes",   "repeat",  "scatter",   "drone",     "seed"},
               where);
     Layer L;
     L.wave = readWave(j, where);
@@ -220,10 +223,12 @@ Layer readLayer(const json& j, const std::string& where, uint32_t index) {
     L.tremolo = readModulation(j, "tremolo", 1, where);
     if (j.contains("partials")) {
         const json& p = j["partials"];
-        if (!p.is_array() || p.empty()) throw SynthError(where + ".partials must be a list of [ratio, level]");
+        if (!p.is_array() || p.empty())
+            throw SynthError(where + ".partials must be a list of [ratio, level]");
         L.partials.clear();
         for (auto& e : p) {
-            if (!e.is_array() || e.size() != 2 || !e[0].is_number() || !e[1].is_number() || e[0].get<double>() <= 0)
+            if (!e.is_array() || e.size() != 2 || !e[0].is_number() || !e[1].is_number() ||
+                e[0].get<double>() <= 0)
                 throw SynthError(where + ".partials must be a list of [ratio, level]");
             L.partials.emplace_back(e[0].get<double>(), e[1].get<double>());
         }
@@ -258,8 +263,10 @@ Layer readLayer(const json& j, const std::string& where, uint32_t index) {
         if (!j["drone"].is_boolean()) throw SynthError(where + ".drone must be true or false");
         L.drone = j["drone"].get<bool>();
     }
-    if (L.hasNotes && L.scatter.count > 0) throw SynthError(where + ": a layer has notes or scatter, not both");
-    if (L.drone && (L.hasNotes || L.scatter.count > 0 || L.glideTo > 0 || L.bend != 0 || L.wave == Wave::Pluck))
+    if (L.hasNotes && L.scatter.count > 0)
+        throw SynthError(where + ": a layer has notes or scatter, not both");
+    if (L.drone &&
+        (L.hasNotes || L.scatter.count > 0 || L.glideTo > 0 || L.bend != 0 || L.wave == Wave::Pluck))
         throw SynthError(where + ": a drone is one steady tone or noise (no notes, scatter, glide or pluck)");
     return L;
 }
@@ -353,15 +360,18 @@ double envelopeAt(const Envelope& e, double t, double gate) {
 double waveAt(Wave w, double cycles) {
     double p = cycles - std::floor(cycles);
     switch (w) {
-        case Wave::Sine: return std::sin(kTwoPi * p);
-        case Wave::Triangle: return p < 0.25 ? 4 * p : p < 0.75 ? 2 - 4 * p : 4 * p - 4;
+        case Wave::Sine:
+            return std::sin(kTwoPi * p);
+        case Wave::Triangle:
+            return p < 0.25 ? 4 * p : p < 0.75 ? 2 - 4 * p : 4 * p - 4;
         case Wave::SoftSquare: {
             // A square with rounded corners: full of low odd harmonics, without
             // the buzz of a hard edge.
             constexpr double kDrive = 2.5;
             return std::tanh(kDrive * std::sin(kTwoPi * p)) / std::tanh(kDrive);
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -379,15 +389,15 @@ struct Out {
     void add(int64_t i, double v) {
         int64_t n = static_cast<int64_t>(buf.size());
         if (n == 0) return;
-        if (wrap) i = ((i % n) + n) % n;
-        else if (i < 0 || i >= n) return;
+        if (wrap)
+            i = ((i % n) + n) % n;
+        else if (i < 0 || i >= n)
+            return;
         buf[static_cast<size_t>(i)] += static_cast<float>(v);
     }
 };
 
-int64_t eventSamples(const Layer& L, const Event& e) {
-    return std::llround((e.gate + L.env.release) * kSr);
-}
+int64_t eventSamples(const Layer& L, const Event& e) { return std::llround((e.gate + L.env.release) * kSr); }
 
 void renderEvent(const Layer& L, const Event& e, Out& out) {
     int64_t total = eventSamples(L, e);
@@ -424,7 +434,8 @@ void renderEvent(const Layer& L, const Event& e, Out& out) {
         } else {
             double f = e.freq;
             if (e.freqTo > 0) f *= std::pow(e.freqTo / e.freq, std::min(t / glide, 1.0));
-            if (L.vibrato.depth > 0) f *= std::pow(2.0, L.vibrato.depth * std::sin(kTwoPi * L.vibrato.rate * t) / 12);
+            if (L.vibrato.depth > 0)
+                f *= std::pow(2.0, L.vibrato.depth * std::sin(kTwoPi * L.vibrato.rate * t) / 12);
             v = partialsAt(L, cycles);
             cycles += f / kSr;
         }
@@ -446,7 +457,9 @@ void renderEvent(const Layer& L, const Event& e, Out& out) {
 void renderDrone(const Layer& L, double level, std::vector<float>& out) {
     size_t n = out.size();
     double seconds = n / kSr;
-    auto wholeCycles = [&](double rate) { return rate > 0 ? std::max(1.0, std::round(rate * seconds)) / seconds : 0; };
+    auto wholeCycles = [&](double rate) {
+        return rate > 0 ? std::max(1.0, std::round(rate * seconds)) / seconds : 0;
+    };
     double vibRate = wholeCycles(L.vibrato.rate), tremRate = wholeCycles(L.tremolo.rate);
 
     std::vector<double> raw(n);
@@ -458,7 +471,8 @@ void renderDrone(const Layer& L, double level, std::vector<float>& out) {
         double total = 0;
         for (size_t i = 0; i < n; ++i) {
             double f = L.freq;
-            if (L.vibrato.depth > 0) f *= std::pow(2.0, L.vibrato.depth * std::sin(kTwoPi * vibRate * i / kSr) / 12);
+            if (L.vibrato.depth > 0)
+                f *= std::pow(2.0, L.vibrato.depth * std::sin(kTwoPi * vibRate * i / kSr) / 12);
             step[i] = f / kSr;
             total += step[i];
         }

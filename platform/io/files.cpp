@@ -35,7 +35,8 @@ std::string resolveDataPath() {
         while (p.size() > 1 && p.back() == '/') p.pop_back();
         return p;
     }
-    Log::warning(std::string("files: no preference folder (") + SDL_GetError() + "), using the current folder");
+    Log::warning(std::string("files: no preference folder (") + SDL_GetError() +
+                 "), using the current folder");
     return fs::current_path().string();
 }
 

@@ -32,8 +32,10 @@ void load(Store& s) {
         return;
     }
     for (auto& [key, v] : j.items()) {
-        if (v.is_number_integer()) s.values[key] = v.get<int>();
-        else Log::warning("settings: \"" + key + "\" is not an integer; ignored");
+        if (v.is_number_integer())
+            s.values[key] = v.get<int>();
+        else
+            Log::warning("settings: \"" + key + "\" is not an integer; ignored");
     }
 }
 

@@ -1,9 +1,8 @@
 // Audio sources on scene objects, heard through the silent backend: what
 // plays, for how long, and when a source falls silent.
-#include "platform/audio/audio.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/audio/audio.h"
 #include "platform/core/time.h"
 #include "platform/render/assets.h"
 #include "scenario.h"

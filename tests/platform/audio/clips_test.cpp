@@ -1,10 +1,10 @@
 // Sound clips by name: synthesized from the library, or measured from files,
 // their lengths known with no sound device.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -88,9 +88,12 @@ TEST_F(Clips, FilesAreMeasuredFromTheirHeaders) {
     struct Case {
         const char* name;
         float seconds;
-    } cases[] = {{"sounds/stereo.wav", 0.5f}, {"sounds/bytes.wav", 1.25f}, {"sounds/high.wav", 0.1f},
+    } cases[] = {{"sounds/stereo.wav", 0.5f},
+                 {"sounds/bytes.wav", 1.25f},
+                 {"sounds/high.wav", 0.1f},
                  // Made by an Ogg Vorbis encoder: 0.75 s at 44.1 kHz mono, 1.5 s at 22.05 kHz stereo.
-                 {"sounds/chime.ogg", 0.75f}, {"sounds/stereo.ogg", 1.5f}};
+                 {"sounds/chime.ogg", 0.75f},
+                 {"sounds/stereo.ogg", 1.5f}};
     for (auto& c : cases) {
         auto clip = Assets::clip(c.name);
         EXPECT_FALSE(clip->missing) << c.name;

@@ -47,10 +47,10 @@ protected:
 };
 
 TEST_F(SoundLibrary, HasASoundForEveryKindOfInteraction) {
-    const char* needed[] = {"pickup",      "drop",    "placed", "door_creak",    "door_chime", "switch",
-                            "machine_hum", "pouring", "coin",   "scanner",       "cheer",      "shaker",
-                            "tap",         "slide",   "whoosh", "squeak",        "cash_register",
-                            "button",      "music_menu", "music_building"};
+    const char* needed[] = {"pickup", "drop",          "placed",  "door_creak", "door_chime",
+                            "switch", "machine_hum",   "pouring", "coin",       "scanner",
+                            "cheer",  "shaker",        "tap",     "slide",      "whoosh",
+                            "squeak", "cash_register", "button",  "music_menu", "music_building"};
     for (const char* n : needed)
         EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << "no sound \"" << n << "\"";
 }

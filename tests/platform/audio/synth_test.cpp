@@ -123,7 +123,8 @@ TEST(Synth, ModulationAndFiltersShapeTheSound) {
     // Noise is white until a low-pass softens it; a high-pass keeps only hiss.
     auto white = renderOne(R"({"layers": [{"wave": "noise", "duration": 0.5}]})");
     auto dark = renderOne(R"({"layers": [{"wave": "noise", "duration": 0.5, "lowpass": 400}]})");
-    auto hiss = renderOne(R"({"layers": [{"wave": "noise", "duration": 0.5, "lowpass": 400, "highpass": 8000}]})");
+    auto hiss =
+        renderOne(R"({"layers": [{"wave": "noise", "duration": 0.5, "lowpass": 400, "highpass": 8000}]})");
     EXPECT_GT(roughness(white), 0.9);
     EXPECT_LT(roughness(dark), 0.1);
     EXPECT_LT(rms(hiss), rms(dark) * 0.1);
@@ -138,13 +139,16 @@ TEST(Synth, ModulationAndFiltersShapeTheSound) {
 
 TEST(Synth, PartialsScatterAndVolumeAddUp) {
     // Partials: an octave above at half level adds its energy.
-    auto pure = renderOne(R"({"layers": [{"freq": 300, "duration": 0.3, "volume": 0.5, "envelope": {"sustain": 1}}]})");
-    auto rich = renderOne(R"({"layers": [{"freq": 300, "duration": 0.3, "volume": 0.5, "envelope": {"sustain": 1},
+    auto pure = renderOne(
+        R"({"layers": [{"freq": 300, "duration": 0.3, "volume": 0.5, "envelope": {"sustain": 1}}]})");
+    auto rich =
+        renderOne(R"({"layers": [{"freq": 300, "duration": 0.3, "volume": 0.5, "envelope": {"sustain": 1},
         "partials": [[1, 1], [2, 0.5]]}]})");
     EXPECT_NEAR(rms(rich, 4000, 8000) / rms(pure, 4000, 8000), std::sqrt(1.25), 0.01);
 
     // Scatter: that many separate blips, spread over the time given.
-    auto blips = renderOne(R"({"layers": [{"freq": 1500, "duration": 0.005, "scatter": {"count": 5, "within": 2},
+    auto blips =
+        renderOne(R"({"layers": [{"freq": 1500, "duration": 0.005, "scatter": {"count": 5, "within": 2},
         "envelope": {"attack": 0.002, "decay": 0.005, "sustain": 0, "release": 0.005}}]})");
     int bursts = 0;
     bool inBurst = false;
@@ -162,7 +166,8 @@ TEST(Synth, PartialsScatterAndVolumeAddUp) {
     auto quiet = renderOne(R"({"volume": 0.5, "layers": [{"freq": 300, "duration": 0.3, "volume": 0.25,
         "envelope": {"sustain": 1}}]})");
     EXPECT_NEAR(rms(quiet, 4000, 8000) / rms(pure, 4000, 8000), 0.25, 0.005);
-    auto loud = renderOne(R"({"volume": 3, "layers": [{"freq": 300, "duration": 0.3, "envelope": {"sustain": 1}}]})");
+    auto loud =
+        renderOne(R"({"volume": 3, "layers": [{"freq": 300, "duration": 0.3, "envelope": {"sustain": 1}}]})");
     EXPECT_LE(peak(loud), 1.0);
     EXPECT_GT(peak(loud), 0.95);
 }
