@@ -5,6 +5,7 @@
 #include <atomic>
 #include <limits>
 
+#include "platform/core/statics.h"
 #include "platform/scene/fields.h"
 
 namespace pb {
@@ -12,9 +13,10 @@ namespace pb {
 // ---- sorting layers -----------------------------------------------------------
 
 namespace {
+const std::vector<std::string> kDefaultLayers{"Default",    "Default_Layer", "Character_Layer",
+                                              "Drag_Layer", "PopUp_Layer",   "PopUpDrag_Layer"};
 std::vector<std::string>& layerNames() {
-    static std::vector<std::string> names{"Default",    "Default_Layer", "Character_Layer",
-                                          "Drag_Layer", "PopUp_Layer",   "PopUpDrag_Layer"};
+    static std::vector<std::string> names = kDefaultLayers;
     return names;
 }
 }  // namespace
@@ -118,6 +120,8 @@ struct EnumNames<SpriteDrawMode> {
 }  // namespace pb
 
 using namespace pb;
+
+PB_CLASS_STATE_RESET(SortingLayers, { layerNames() = kDefaultLayers; });
 
 PB_COMPONENT(Renderer, Component) {
     f.field("sortingLayerName", &Renderer::sortingLayerName);

@@ -1,0 +1,175 @@
+// Pictures by name: emoji, drawn shapes and PNG files, their sizes (needed
+// headless) and their pixels, and what a missing picture becomes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "harness/scenario.h"
+#include "platform/render/assets.h"
+#include "platform/render/image.h"
+
+using namespace pb;
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t logCount(const std::string& needle) {
+    size_t n = 0;
+    for (auto& l : Log::recorded())
+        if (l.text.find(needle) != std::string::npos) ++n;
+    return n;
+}
+
+// A content folder of the test's own, with the given shapes file.
+fs::path contentWithShapes(const test::Scenario& s, const std::string& shapesJson) {
+    fs::path dir = fs::path(s.dataDir()) / "content";
+    fs::create_directories(dir / "pictures");
+    std::ofstream(dir / "shapes.json") << shapesJson;
+    Assets::setContentDir(dir.string());
+    return dir;
+}
+
+bool near(Image::Pixel p, int r, int g, int b, int tolerance = 3) {
+    return std::abs(p.r - r) <= tolerance && std::abs(p.g - g) <= tolerance && std::abs(p.b - b) <= tolerance;
+}
+
+}  // namespace
+
+TEST(Assets, ContentFolderIsTheRepositorysContent) {
+    test::Scenario s;
+    EXPECT_TRUE(fs::exists(fs::path(Assets::contentDir()) / "shapes.json"));
+}
+
+TEST(EmojiPictures, HaveTheFontsSizeTimesTheirScale) {
+    test::Scenario s;
+    struct Case {
+        const char* name;
+        float w, h;
+    } cases[] = {{"emoji:🍎", 136, 128}, {"emoji:🍎@1.5", 204, 192}, {"emoji:🦊@0.5", 68, 64}, {"emoji:🧑‍🍳", 136, 128}};
+    for (auto& c : cases) {
+        SpritePtr sp = Assets::sprite(c.name);
+        ASSERT_TRUE(sp) << c.name;
+        EXPECT_FALSE(sp->missing) << c.name;
+        EXPECT_FLOAT_EQ(sp->widthPx, c.w) << c.name;
+        EXPECT_FLOAT_EQ(sp->heightPx, c.h) << c.name;
+        EXPECT_NEAR(sp->worldSize().x, c.w / 100, 1e-5) << c.name;
+    }
+}
+
+TEST(EmojiPictures, AreInColour) {
+    test::Scenario s;
+    auto px = spritePixels(*Assets::sprite("emoji:🍎"));
+    ASSERT_TRUE(px);
+    EXPECT_EQ(px->width, 136);
+    Image::Pixel centre = px->at(68, 64);
+    EXPECT_GT(centre.r, 200);
+    EXPECT_LT(centre.g, 140);
+    EXPECT_EQ(centre.a, 255);
+    EXPECT_EQ(px->at(0, 0).a, 0);  // transparent around the glyph
+}
+
+TEST(EmojiPictures, WithoutAGlyphAreMissingAndLoggedOnce) {
+    test::Scenario s;
+    SpritePtr a = Assets::sprite("emoji:\xee\x80\x80");  // U+E000, a private-use code point
+    SpritePtr b = Assets::sprite("emoji:\xee\x80\x80");
+    ASSERT_TRUE(a);
+    EXPECT_TRUE(a->missing);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(logCount("no emoji glyph"), 1u);
+}
+
+TEST(ShapePictures, TakeSizeAndLookFromTheirDeclaration) {
+    test::Scenario s;
+    SpritePtr shelf = Assets::sprite("shape:shelf_wood");
+    ASSERT_TRUE(shelf);
+    EXPECT_FALSE(shelf->missing);
+    EXPECT_FLOAT_EQ(shelf->widthPx, 400);
+    EXPECT_FLOAT_EQ(shelf->heightPx, 40);
+    EXPECT_NEAR(shelf->worldSize().y, 0.4f, 1e-6);
+    auto px = spritePixels(*shelf);
+    ASSERT_TRUE(px);
+    EXPECT_TRUE(near(px->at(200, 30), 0xDD, 0xAA, 0x78)) << "fill";
+    EXPECT_TRUE(near(px->at(200, 1), 0x8F, 0x5E, 0x3C)) << "outline";
+    Image::Pixel lit = px->at(200, 5);
+    EXPECT_GT(lit.r + lit.g + lit.b, 0xDD + 0xAA + 0x78 + 30) << "light top edge";
+    EXPECT_EQ(px->at(0, 0).a, 0) << "rounded corner";
+    EXPECT_EQ(px->at(200, 20).a, 255);
+}
+
+TEST(ShapePictures, DrawGradientsEllipsesAndSliceBorders) {
+    test::Scenario s;
+    contentWithShapes(s, R"({"shapes": {
+        "band": {"kind": "rect", "size": [101, 10], "gradient": {"direction": "horizontal", "from": "#FF0000", "to": "#0000FF"}},
+        "sky": {"size": [10, 101], "gradient": {"direction": "vertical", "from": [1, 1, 1], "to": [0, 0, 0]}},
+        "ball": {"kind": "ellipse", "size": [100, 50], "fill": "#00FF0080", "pixelsPerUnit": 50, "pivot": [0.5, 0]},
+        "pill": {"kind": "roundedRect", "size": [60, 30], "radius": 10, "outline": "#000000", "outlineWidth": 4}
+    }})");
+    auto band = spritePixels(*Assets::sprite("shape:band"));
+    ASSERT_TRUE(band);
+    EXPECT_TRUE(near(band->at(0, 5), 255, 0, 0));
+    EXPECT_TRUE(near(band->at(50, 5), 128, 0, 128, 4));
+    EXPECT_TRUE(near(band->at(100, 5), 0, 0, 255));
+    auto sky = spritePixels(*Assets::sprite("shape:sky"));
+    ASSERT_TRUE(sky);
+    EXPECT_TRUE(near(sky->at(5, 0), 255, 255, 255)) << "vertical gradients start at the top";
+    EXPECT_TRUE(near(sky->at(5, 100), 0, 0, 0));
+
+    SpritePtr ball = Assets::sprite("shape:ball");
+    EXPECT_FLOAT_EQ(ball->worldSize().x, 2);
+    EXPECT_EQ(ball->pivot, Vec2(0.5f, 0));
+    auto bp = spritePixels(*ball);
+    ASSERT_TRUE(bp);
+    EXPECT_EQ(bp->at(2, 2).a, 0) << "outside the ellipse";
+    EXPECT_NEAR(bp->at(50, 25).a, 128, 2) << "the fill's own alpha";
+    EXPECT_EQ(bp->at(1, 25).a > 0, true) << "the ellipse reaches the sides";
+
+    SpritePtr pill = Assets::sprite("shape:pill");
+    EXPECT_GE(pill->border[0], 10) << "slicing keeps the rounded corners";
+    EXPECT_GE(pill->border[3], 10);
+}
+
+TEST(ShapePictures, BadOrUnknownDeclarationsAreMissingAndSayWhy) {
+    test::Scenario s;
+    contentWithShapes(s, R"({"shapes": {"blob": {"kind": "star", "size": [10, 10]}}})");
+    SpritePtr blob = Assets::sprite("shape:blob");
+    EXPECT_TRUE(blob->missing);
+    EXPECT_TRUE(s.logHas("shape \"blob\": kind: unknown \"star\""));
+    SpritePtr nope = Assets::sprite("shape:nothing");
+    EXPECT_TRUE(nope->missing);
+    auto px = spritePixels(*nope);
+    ASSERT_TRUE(px);
+    EXPECT_TRUE(near(px->at(1, 1), 255, 0, 255)) << "missing pictures show as a magenta checkerboard";
+}
+
+TEST(PngPictures, LoadTheirSizeAndPixels) {
+    test::Scenario s;
+    fs::path dir = contentWithShapes(s, R"({"shapes": {}})");
+    Image img;
+    img.width = 3, img.height = 2;
+    img.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 255, 40, 50, 60, 128, 0, 0, 0, 0};
+    ASSERT_TRUE(savePng(img, (dir / "pictures/tiny.png").string()));
+
+    SpritePtr sp = Assets::sprite("pictures/tiny.png");
+    ASSERT_TRUE(sp);
+    EXPECT_FALSE(sp->missing);
+    EXPECT_FLOAT_EQ(sp->widthPx, 3);
+    EXPECT_FLOAT_EQ(sp->heightPx, 2);
+    auto px = spritePixels(*sp);
+    ASSERT_TRUE(px);
+    EXPECT_TRUE(near(px->at(1, 0), 0, 255, 0, 0));
+    EXPECT_EQ(px->at(1, 1).a, 128);
+
+    SpritePtr gone = Assets::sprite("pictures/none.png");
+    EXPECT_TRUE(gone->missing);
+    EXPECT_TRUE(s.logHas("pictures/none.png"));
+}
+
+TEST(Assets, ClearingTheCacheLoadsPicturesAfresh) {
+    test::Scenario s;
+    SpritePtr a = Assets::sprite("shape:white");
+    EXPECT_EQ(a, Assets::sprite("shape:white"));
+    Assets::clearCache();
+    EXPECT_NE(a, Assets::sprite("shape:white"));
+    EXPECT_EQ(Assets::sprite(""), nullptr);
+}

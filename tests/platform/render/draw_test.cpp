@@ -1,0 +1,232 @@
+// What reaches the screen: reference pixels of small scenes drawn with the
+// SDL backend in an offscreen window (each checked within a tolerance).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "harness/scenario.h"
+#include "platform/anim/animator.h"
+#include "platform/app/presentation.h"
+#include "platform/render/camera.h"
+#include "platform/render/overlay.h"
+#include "platform/render/renderers.h"
+#include "platform/ui/ui.h"
+
+using namespace pb;
+
+namespace {
+
+constexpr int kTolerance = 10;
+
+class DrawTest : public ::testing::Test {
+protected:
+    void SetUp() override { open(1280, 723); }
+    void TearDown() override {
+        if (window) window->detach(s.world());
+        window.reset();
+    }
+
+    void open(int w, int h) {
+        if (window) window->detach(s.world());
+        WindowOptions o;
+        o.width = w, o.height = h;
+        o.hidden = true;
+        o.software = true;
+        std::string error;
+        window = Presentation::create(o, &error);
+        ASSERT_TRUE(window) << error;
+        window->attach(s.world(), false);
+    }
+
+    GameObject* camera(Vec3 at = {0, 0, -10}) {
+        GameObject* go = s.world().createObject("Main Camera");
+        go->tag = "MainCamera";
+        go->transform().setLocalPosition(at);
+        auto* cam = go->addComponent<Camera>();
+        cam->backgroundColour = Colour::black();
+        return go;
+    }
+
+    // A square of `side` world units in one colour (the white shape, tinted).
+    SpriteRenderer* square(const char* name, Vec3 at, float side, Colour c, const char* layer = "Default", int order = 0) {
+        GameObject* go = s.world().createObject(name);
+        go->transform().setLocalPosition(at);
+        go->transform().setLocalScale({side / 0.16f, side / 0.16f, 1});
+        auto* r = go->addComponent<SpriteRenderer>();
+        r->sprite = Assets::sprite("shape:white");
+        r->colour = c;
+        r->sortingLayerName = layer;
+        r->sortingOrder = order;
+        return r;
+    }
+
+    Image frame() {
+        s.step();
+        auto img = window->capture();
+        EXPECT_TRUE(img);
+        return img ? *img : Image{};
+    }
+
+    // A world point's pixel in a 1280x723 window with the camera at the origin.
+    static std::pair<int, int> pixelOf(Vec2 w, Vec2 cam = {0, 0}) {
+        float unit = 723.f / 10.f;
+        return {static_cast<int>(640 + (w.x - cam.x) * unit), static_cast<int>(361.5f - (w.y - cam.y) * unit)};
+    }
+
+    void expectColour(const Image& img, Vec2 world, int r, int g, int b, const char* what, Vec2 cam = {0, 0}) {
+        auto [x, y] = pixelOf(world, cam);
+        auto p = img.at(x, y);
+        EXPECT_LE(img.distance(x, y, r, g, b), kTolerance)
+            << what << " at (" << x << ", " << y << "): got " << p.r << " " << p.g << " " << p.b;
+    }
+
+    test::Scenario s;
+    std::unique_ptr<Presentation> window;
+};
+
+}  // namespace
+
+TEST_F(DrawTest, OrdersByLayerThenOrderThenCreation) {
+    camera();
+    square("A red", {-3, 0}, 2, {1, 0, 0}, "Default", 5);
+    square("B blue", {-2.5f, 0}, 2, {0, 0, 1}, "Default", 0);
+    square("C green", {-1.5f, 0}, 2, {0, 1, 0}, "Drag_Layer", -10);
+    square("D yellow", {2, 0}, 2, {1, 1, 0}, "Default", 3);
+    square("E magenta", {2.5f, 0}, 2, {1, 0, 1}, "Default", 3);
+    Image img = frame();
+    expectColour(img, {-3.8f, 0}, 255, 0, 0, "red alone");
+    expectColour(img, {-3.2f, 0}, 255, 0, 0, "red over blue (higher order)");
+    expectColour(img, {-1.8f, 0}, 0, 255, 0, "green over blue (later layer)");
+    expectColour(img, {1.2f, 0}, 255, 255, 0, "yellow alone");
+    expectColour(img, {2.2f, 0}, 255, 0, 255, "magenta over yellow (created later)");
+    expectColour(img, {0.5f, 3}, 0, 0, 0, "the camera's background");
+}
+
+TEST_F(DrawTest, TintsWithAlphaAndRotates) {
+    camera();
+    square("Half", {-4, 0}, 2, {1, 1, 1, 0.5f});
+    SpriteRenderer* turned = square("Turned", {3, 0}, 2, {0, 1, 1});
+    turned->transform().setLocalRotation(Quat::aroundZ(45));
+    Image img = frame();
+    expectColour(img, {-4, 0}, 128, 128, 128, "half see-through white on black");
+    expectColour(img, {3 + 1.3f, 0}, 0, 255, 255, "a corner of the turned square");
+    expectColour(img, {3 + 0.9f, 0.9f}, 0, 0, 0, "outside the turned square");
+}
+
+TEST_F(DrawTest, FlipsAndFollowsTheCamera) {
+    std::filesystem::path dir = std::filesystem::path(s.dataDir()) / "content";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "shapes.json")
+        << R"({"shapes": {"band": {"size": [200, 100], "gradient": {"direction": "horizontal", "from": "#FF0000", "to": "#0000FF"}}}})";
+    Assets::setContentDir(dir.string());
+    camera({5, 0, -10});
+    auto* plain = s.world().createObject("Plain")->addComponent<SpriteRenderer>();
+    plain->sprite = Assets::sprite("shape:band");
+    plain->transform().setLocalPosition({3, 2, 0});
+    auto* flipped = s.world().createObject("Flipped")->addComponent<SpriteRenderer>();
+    flipped->sprite = Assets::sprite("shape:band");
+    flipped->transform().setLocalPosition({3, -2, 0});
+    flipped->flipX = true;
+    Image img = frame();
+    Vec2 cam{5, 0};
+    expectColour(img, {2.1f, 2}, 243, 0, 12, "the band's red end", cam);
+    expectColour(img, {3.9f, 2}, 12, 0, 243, "the band's blue end", cam);
+    expectColour(img, {2.1f, -2}, 12, 0, 243, "flipped: blue on the left", cam);
+}
+
+TEST_F(DrawTest, LetterboxesAWideWindow) {
+    open(1400, 723);
+    camera();
+    square("Everywhere", {0, 0}, 30, {0, 0.5f, 1});
+    Image img = frame();
+    ASSERT_EQ(img.width, 1400);
+    EXPECT_EQ(window->gameArea(), (GameArea{60, 0, 1280, 723}));
+    EXPECT_LE(img.distance(30, 360, 0, 0, 0), 0) << "left bar";
+    EXPECT_LE(img.distance(1370, 360, 0, 0, 0), 0) << "right bar";
+    EXPECT_LE(img.distance(70, 360, 0, 128, 255), kTolerance) << "inside the game area";
+    EXPECT_EQ(Screen::width(), 1280);
+}
+
+TEST_F(DrawTest, DrawsLinesWithWidthAndColourGradient) {
+    camera();
+    auto* line = s.world().createObject("Line")->addComponent<LineRenderer>();
+    line->points = {{-4, 2, 0}, {4, 2, 0}};
+    line->startWidth = line->endWidth = 0.5f;
+    line->startColour = {1, 0, 0};
+    line->endColour = {0, 0, 1};
+    Image img = frame();
+    expectColour(img, {-3.9f, 2}, 250, 0, 5, "the start");
+    expectColour(img, {0, 2.1f}, 128, 0, 128, "the middle");
+    expectColour(img, {3.9f, 1.9f}, 5, 0, 250, "the end");
+    expectColour(img, {0, 2.4f}, 0, 0, 0, "beyond the width");
+}
+
+TEST_F(DrawTest, DrawsParticlesAndMissingPictures) {
+    camera();
+    auto* ps = s.world().createObject("Sparks")->addComponent<ParticleSystem>();
+    ps->startColour = {1, 1, 0, 1};
+    auto* missing = s.world().createObject("Missing")->addComponent<SpriteRenderer>();
+    missing->sprite = Assets::sprite("shape:not_declared");
+    missing->transform().setLocalPosition({4, 0, 0});
+    s.step();
+    ps->particles.push_back({{-3, 0, 0}, {0, 0, 0}, 0, 10, 2});
+    auto img = window->capture();
+    ASSERT_TRUE(img);
+    expectColour(*img, {-3, 0}, 255, 255, 0, "the middle of a soft particle");
+    auto [x, y] = pixelOf({4 - 0.45f, 0.45f});
+    auto p = img->at(x, y);
+    EXPECT_TRUE((p.r > 200 && p.g < 30 && p.b > 200) || (p.r < 60 && p.g < 30 && p.b < 60))
+        << "a missing picture is a magenta checkerboard, got " << p.r << " " << p.g << " " << p.b;
+    EXPECT_GE(window->lastItems(), 2);
+}
+
+TEST_F(DrawTest, OverlayCoversTheSceneInDepthOrder) {
+    camera();
+    square("Below", {0, 0}, 4, {1, 1, 1});
+    s.step();
+    Overlay::drawTexture(nullptr, 5, {1, 0, 0, 1});
+    Overlay::drawTexture(nullptr, 1, {0, 1, 0, 0.5f});
+    auto img = window->capture();
+    ASSERT_TRUE(img);
+    // Red covers the white square; the half green over it (lower depth, on top).
+    EXPECT_LE(img->distance(640, 361, 128, 128, 0), kTolerance);
+    EXPECT_LE(img->distance(5, 5, 128, 128, 0), kTolerance);
+    s.step();
+    img = window->capture();
+    EXPECT_LE(img->distance(640, 361, 255, 255, 255), kTolerance) << "overlay calls last one frame";
+}
+
+TEST_F(DrawTest, DrawsTheCanvasOverTheScene) {
+    camera();
+    square("Scene", {0, 0}, 30, {0, 0, 1});
+    GameObject* canvas = s.world().createObject("Canvas");
+    canvas->addComponent<Canvas>();
+    auto place = [&](const char* name, Vec2 at, Vec2 size) {
+        GameObject* go = s.world().createObject(name, &canvas->transform());
+        auto* rt = go->addComponent<RectTransform>();
+        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+        rt->sizeDelta = size;
+        go->transform().setLocalPosition({at.x, at.y, 0});
+        return go;
+    };
+    place("Red", {0, 0}, {200, 100})->addComponent<UiImage>()->colour = {1, 0, 0};
+    auto* bar = place("Bar", {0, 200}, {200, 50})->addComponent<UiImage>();
+    bar->colour = {0, 1, 0};
+    bar->type = UiImageType::Filled;
+    bar->fillAmount = 0.5f;
+    auto* label = place("Label", {400, 400}, {400, 120})->addComponent<UiText>();
+    label->text = "Hello";
+    label->fontSize = 90;
+    Image img = frame();
+    EXPECT_LE(img.distance(50, 723 - 50, 255, 0, 0), kTolerance) << "image";
+    EXPECT_LE(img.distance(50, 723 - 225, 0, 255, 0), kTolerance) << "the filled part";
+    EXPECT_LE(img.distance(150, 723 - 225, 0, 0, 255), kTolerance) << "the empty part shows the scene";
+    int white = 0, strayWhite = 0;
+    for (int y = 723 - 520; y < 723 - 400; ++y)
+        for (int x = 400; x < 800; ++x) white += img.distance(x, y, 255, 255, 255) < 40;
+    for (int y = 723 - 700; y < 723 - 560; ++y)
+        for (int x = 400; x < 800; ++x) strayWhite += img.distance(x, y, 255, 255, 255) < 40;
+    EXPECT_GT(white, 400 * 120 / 50) << "the text is drawn in its rect";
+    EXPECT_EQ(strayWhite, 0);
+}
