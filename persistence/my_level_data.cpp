@@ -65,6 +65,8 @@ serial::ClassInfo classInfo(const serial::ClassSchema& schema, bool valueType) {
 class GraphBuilder {
 public:
     explicit GraphBuilder(const MyLevelData& d) : data_(d) {
+        // The root, twelve arrays, a value per parent link and at most a string per name.
+        g_.objects.reserve(13 + d.arrayOfStructure.size() + d.arrayOfSortingLayerName.size());
         g_.classes.push_back(classInfo(serial::save::kClasses[0], false));
         g_.classes.push_back(classInfo(serial::save::kClasses[1], true));
         g_.root = add(ObjectKind::Class);

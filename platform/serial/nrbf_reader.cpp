@@ -382,6 +382,17 @@ private:
         Object& array = graph_.objects[index];
         array.elementType = type;
         array.bits.resize(length);
+        if (const size_t n = fixedSize(type)) {
+            // Fixed-size elements: the bytes are known to be there, read them straight.
+            const uint8_t* p = in_.data() + pos_;
+            for (size_t i = 0; i < length; ++i, p += n) {
+                uint64_t v = 0;
+                for (size_t k = 0; k < n; ++k) v |= uint64_t(p[k]) << (8 * k);
+                array.bits[i] = type == PrimitiveType::Boolean ? v != 0 : v;
+            }
+            pos_ += length * n;
+            return index;
+        }
         if (type == PrimitiveType::Decimal) array.decimals.resize(length);
         std::string text;
         for (size_t i = 0; i < length; ++i) {
