@@ -106,7 +106,8 @@ public:
     std::string sortingLayerName = "Default";
     int sortingOrder = 0;
 
-    // Starts emitting from the start of a cycle; no effect while playing.
+    // Starts emitting from the start of a cycle. A looping effect that is
+    // already playing goes on unchanged; one that does not loop restarts.
     void play();
     // Stops emitting; live particles finish their lives.
     void stop();

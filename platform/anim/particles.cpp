@@ -31,7 +31,9 @@ PB_COMPONENT(ParticleSystem, Component) {
 }
 
 void ParticleSystem::play() {
-    if (playing_) return;
+    // A looping effect goes on as it is; one that does not loop starts a new
+    // cycle, so that every tap on a one-shot effect gives its burst.
+    if (playing_ && looping) return;
     playing_ = true;
     time_ = 0;
     burstsDone_ = 0;

@@ -88,21 +88,29 @@ TEST_F(ParticlesTest, StopEndsEmissionAndLiveParticlesFinishTheirLives) {
     EXPECT_FALSE(p.isAlive());
 }
 
-TEST_F(ParticlesTest, PlayWhilePlayingDoesNotRestartButPlayAfterTheEndDoes) {
-    ParticleSystem& p = effect();
-    p.rateOverTime = 0;
-    p.burstCount = 4;
-    p.looping = false;
-    p.duration = 0.5f;
-    p.play();
+TEST_F(ParticlesTest, PlayRestartsAOneShotEffectButNotALoopingOne) {
+    ParticleSystem& once = effect();
+    once.rateOverTime = 0;
+    once.burstCount = 4;
+    once.looping = false;
+    once.duration = 0.5f;
+    ParticleSystem& loop = effect();
+    loop.rateOverTime = 0;
+    loop.burstCount = 4;
+    loop.duration = 1;
+    once.play();
+    loop.play();
     frames(2, 0.1f);
-    p.play();  // still within its cycle
+    once.play();  // a second tap within the cycle: a second burst
+    loop.play();  // already running: nothing new
     frames(5, 0.1f);
-    EXPECT_EQ(p.particleCount(), 4u);
-    EXPECT_FALSE(p.isPlaying());
-    p.play();  // one burst per tap once the last has ended
+    EXPECT_EQ(once.particleCount(), 8u);
+    EXPECT_EQ(loop.particleCount(), 4u);
+    EXPECT_FALSE(once.isPlaying());
+    EXPECT_TRUE(loop.isPlaying());
+    once.play();  // and after the end
     frames(1, 0.1f);
-    EXPECT_EQ(p.particleCount(), 8u);
+    EXPECT_EQ(once.particleCount(), 12u);
 }
 
 TEST_F(ParticlesTest, ParticlesLiveInWorldSpaceFromTheEmittersPosition) {
