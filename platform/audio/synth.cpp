@@ -263,6 +263,8 @@ Layer readLayer(const json& j, const std::string& where, uint32_t index) {
         if (!j["drone"].is_boolean()) throw SynthError(where + ".drone must be true or false");
         L.drone = j["drone"].get<bool>();
     }
+    if (L.lowpassTo > 0 && L.lowpass <= 0)
+        throw SynthError(where + ": \"lowpassTo\" sweeps a \"lowpass\"; give both");
     if (L.hasNotes && L.scatter.count > 0)
         throw SynthError(where + ": a layer has notes or scatter, not both");
     if (L.drone &&

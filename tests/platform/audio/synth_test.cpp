@@ -220,6 +220,7 @@ TEST(Synth, BadDescriptionsSayWhatIsWrong) {
         {R"({"sounds": {"s": {"layers": [{"notes": "C4 H4"}]}}})", "bad note \"H4\""},
         {R"({"sounds": {"s": {"layers": [{"notes": "C4:0"}]}}})", "bad note \"C4:0\""},
         {R"({"sounds": {"s": {"layers": [{"repeat": 2}]}}})", "\"repeat\""},
+        {R"({"sounds": {"s": {"layers": [{"lowpassTo": 900}]}}})", "give both"},
         {R"({"sounds": {"s": {"layers": [{"drone": true}]}}})", "looping"},
         {R"({"sounds": {"s": {"loop": true, "layers": [{"drone": true, "glideTo": 200}]}}})", "drone"},
         {R"({"sounds": {"s": {"loop": true, "layers": [{"duration": 1}]}}})", "\"length\""},
