@@ -86,6 +86,8 @@ bool exists(const std::string& path) {
 }
 
 std::optional<std::vector<uint8_t>> readAll(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;  // absent, or a folder
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

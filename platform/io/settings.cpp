@@ -1,3 +1,5 @@
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -32,10 +34,10 @@ void load(Store& s) {
         return;
     }
     for (auto& [key, v] : j.items()) {
-        if (v.is_number_integer())
+        if (v.is_number_integer() && v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX)
             s.values[key] = v.get<int>();
         else
-            Log::warning("settings: \"" + key + "\" is not an integer; ignored");
+            Log::warning("settings: \"" + key + "\" is not a whole number that fits an int; ignored");
     }
 }
 

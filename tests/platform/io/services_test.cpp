@@ -72,13 +72,14 @@ TEST_F(Services, ADamagedSettingsFileStartsOverAndIsRepaired) {
         bool keepsGood;
     } cases[] = {{"{\"AdsPopUp\": 1, \"Bro", false},
                  {"[1, 2, 3]", false},
-                 {R"({"IsWeRated": "yes", "Good": 4, "Half": 1.5})", true}};
+                 {R"({"IsWeRated": "yes", "Good": 4, "Half": 1.5, "Half2": 99999999999})", true}};
     for (auto& c : cases) {
         ASSERT_TRUE(Files::writeText(settingsFile(), c.text));
         Log::clearRecorded();
         Settings::reload();
         EXPECT_FALSE(Settings::hasKey("IsWeRated")) << c.text;
         EXPECT_FALSE(Settings::hasKey("Half")) << c.text;
+        EXPECT_FALSE(Settings::hasKey("Half2")) << c.text;
         EXPECT_EQ(Settings::getInt("Good", -1), c.keepsGood ? 4 : -1) << c.text;
         EXPECT_FALSE(Log::recorded().empty()) << c.text << " went unreported";
         Settings::setInt("ConsentSet", 1);
@@ -113,6 +114,7 @@ TEST_F(Services, AFailedWriteLeavesTheOldFile) {
     EXPECT_FALSE(Files::writeText(Files::join(data, "no/such/folder/x.dat"), "x"));
     EXPECT_FALSE(Files::readAll(Files::join(data, "absent.dat")));
     EXPECT_FALSE(Files::readText(Files::join(data, "absent.dat")));
+    EXPECT_FALSE(Files::readAll(Files::temporaryPathFor(path)));  // a folder is not a file
 }
 
 TEST_F(Services, TheDataFolderIsTheOptionThenTheEnvironmentThenTheSystemsAndIsCreated) {
