@@ -31,9 +31,10 @@
 // calls need both colliders enabled and active; exit calls are delivered when
 // a collider is disabled or deactivated while touching.
 //
-// Known limits of Box2D kept here: static and kinematic bodies make no
-// contacts with each other (at least one side must be dynamic). Bodies never
-// sleep, so a moved static trigger always sees what it now overlaps.
+// Static and kinematic bodies push nothing between themselves and make no
+// collision calls with each other (at least one side must be dynamic), but a
+// kinematic body does enter and leave static and kinematic triggers. Bodies
+// never sleep, so a moved static trigger always sees what it now overlaps.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>

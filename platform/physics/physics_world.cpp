@@ -94,7 +94,8 @@ struct ContactEvent {
 
 struct PairState {
     Ref<Collider2D> a, b;
-    int touching = 0;  // Box2D contacts between the two that touch now
+    int touching = 0;          // Box2D contacts between the two that touch now
+    bool overlapping = false;  // found by the kinematic trigger scan this step
     bool reported = false;
     bool trigger = false;
 };
@@ -158,6 +159,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     uint64_t queryStamp = 0;
     std::map<std::pair<uint64_t, uint64_t>, PairState> pairs;
     std::vector<ContactEvent> events;
+    std::vector<ColliderData*> inStep;  // scratch for writeBack
 
     Impl() {
         world.SetContactListener(this);
@@ -457,11 +459,16 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         bd.version = v;
     }
 
-    // Writes the simulated pose back to the transform when it changed.
+    // Writes the simulated pose back to the transform when it changed. The
+    // body's colliders moved with it, so those already in step keep their
+    // shapes without a new look at their geometry.
     void writeBack(BodyData& bd) {
         b2Vec2 p = bd.body->GetPosition();
         float a = bd.body->GetAngle();
         if (p == bd.pose.pos && a == bd.pose.angle) return;
+        inStep.clear();
+        for (ColliderData* d : bd.attached)
+            if (d->built && d->collider->transform().version() == d->version) inStep.push_back(d);
         Transform& t = bd.rb->transform();
         if (!(p == bd.pose.pos)) t.setPosition(Vec3(p.x, p.y, t.position().z));
         if (a != bd.pose.angle) {
@@ -473,6 +480,10 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         }
         bd.pose = {p, a};
         bd.version = t.version();
+        for (ColliderData* d : inStep) {
+            d->version = d->collider->transform().version();
+            syncEntries[d->index].version = d->version;
+        }
     }
 
     static bool frozen(const BodyData& bd) {
@@ -534,29 +545,74 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         restoreFrozen();
         for (auto& bd : bodies)
             if (bd->simulated && bd->type != BodyType::Static) writeBack(*bd);
+        scanKinematicTriggers();
         collectEvents();
     }
 
     // ---- contacts -------------------------------------------------------------------
 
-    void touch(b2Contact* contact, int delta) {
-        ColliderData* da = dataOf(contact->GetFixtureA());
-        ColliderData* db = dataOf(contact->GetFixtureB());
-        if (!da || !db || !da->collider || !db->collider) return;
+    // The pair of two fixtures' colliders, made when `create` is set.
+    PairState* pairOf(b2Fixture* fa, b2Fixture* fb, bool create) {
+        ColliderData* da = dataOf(fa);
+        ColliderData* db = dataOf(fb);
+        if (!da || !db || !da->collider || !db->collider) return nullptr;
         Collider2D* a = da->collider;
         Collider2D* b = db->collider;
         if (a->creationOrder() > b->creationOrder()) std::swap(a, b);
         auto key = std::make_pair(a->creationOrder(), b->creationOrder());
         auto it = pairs.find(key);
-        if (it == pairs.end()) {
-            if (delta < 0) return;
-            PairState s;
-            s.a = a;
-            s.b = b;
-            s.trigger = contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor();
-            it = pairs.emplace(key, s).first;
+        if (it != pairs.end()) return &it->second;
+        if (!create) return nullptr;
+        PairState s;
+        s.a = a;
+        s.b = b;
+        s.trigger = fa->IsSensor() || fb->IsSensor();
+        return &pairs.emplace(key, s).first->second;
+    }
+
+    void touch(b2Contact* contact, int delta) {
+        if (PairState* p = pairOf(contact->GetFixtureA(), contact->GetFixtureB(), delta > 0)) p->touching += delta;
+    }
+
+    // Box2D makes no contacts unless one side is dynamic, but a kinematic
+    // body passing a static or kinematic trigger (or a kinematic trigger
+    // passing anything fixed) still enters it: those overlaps are looked up
+    // after each step.
+    void scanKinematicTriggers() {
+        for (auto& [key, p] : pairs) p.overlapping = false;
+        for (auto& bd : bodies) {
+            b2Body* body = bd->body;
+            if (body->GetType() != b2_kinematicBody || !body->IsEnabled()) continue;
+            for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext())
+                for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) scanFixture(f, child);
         }
-        it->second.touching += delta;
+    }
+
+    void scanFixture(b2Fixture* f, int32 child) {
+        struct Callback : b2QueryCallback {
+            Impl* self;
+            b2Fixture* f;
+            int32 child;
+            bool ReportFixture(b2Fixture* g) override {
+                b2Body* other = g->GetBody();
+                if (other == f->GetBody() || other->GetType() == b2_dynamicBody) return true;
+                if (!f->IsSensor() && !g->IsSensor()) return true;
+                for (int32 k = 0; k < g->GetShape()->GetChildCount(); ++k) {
+                    if (!b2TestOverlap(f->GetShape(), child, g->GetShape(), k, f->GetBody()->GetTransform(),
+                                       other->GetTransform()))
+                        continue;
+                    if (PairState* p = self->pairOf(f, g, true)) p->overlapping = true;
+                    break;
+                }
+                return true;
+            }
+        } cb;
+        cb.self = this;
+        cb.f = f;
+        cb.child = child;
+        b2AABB box;
+        f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), child);
+        world.QueryAABB(&cb, box);
     }
 
     void BeginContact(b2Contact* contact) override { touch(contact, +1); }
@@ -583,7 +639,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         for (auto it = pairs.begin(); it != pairs.end();) {
             PairState& p = it->second;
             bool alive = p.a.get() && p.b.get();
-            if (p.touching > 0 && alive) {
+            if ((p.touching > 0 || p.overlapping) && alive) {
                 if (!p.reported) {
                     p.reported = true;
                     queue(p, p.trigger ? EventKind::TriggerEnter : EventKind::CollisionEnter);

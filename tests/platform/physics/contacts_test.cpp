@@ -84,6 +84,30 @@ TEST_F(Contacts, MovedStaticTriggerFindsABodyAtRest) {
     EXPECT_EQ(log, (Strings{"enter crate", "stay crate"}));
 }
 
+TEST_F(Contacts, KinematicBodyPassesThroughStaticTriggersOnly) {
+    zone("gate", {2, 0}, {1, 4});
+    box("wall", {2, 3}, {1, 1});  // solid and static: no calls with a kinematic body
+    auto* cart = box("cart", {0.5f, 0}, {0.5f, 0.5f});
+    auto* flag = box("flag", {0.5f, 3}, {0.5f, 0.5f});
+    for (auto* c : {cart, flag}) {
+        auto* rb = c->gameObject().addComponent<Rigidbody2D>();
+        rb->bodyType = BodyType::Kinematic;
+        rb->setVelocity({2, 0});
+        listen(c, c->name() + ": ");
+    }
+    flag->isTrigger = true;  // a kinematic trigger meets the static wall
+    fixedStep(25);           // half a second: 1 unit on, both inside
+    EXPECT_EQ(std::count(log.begin(), log.end(), "cart: enter gate"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "flag: enter wall"), 1);
+    EXPECT_GT(std::count(log.begin(), log.end(), "cart: stay gate"), 5);
+    log.clear();
+    fixedStep(50);  // one more second: both have passed
+    EXPECT_EQ(std::count(log.begin(), log.end(), "cart: exit gate"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "flag: exit wall"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "cart: enter gate"), 0);
+    for (auto& line : log) EXPECT_EQ(line.find("hit"), std::string::npos) << line;
+}
+
 TEST_F(Contacts, SwitchingOffAColliderInsideATriggerSendsExit) {
     auto* area = zone("area", {0, 0});
     auto* thing = floater("thing", {0, 0});
