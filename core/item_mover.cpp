@@ -12,6 +12,7 @@
 #include "platform/input/input.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/world.h"
 #include "platform/tween/tween.h"
 
 namespace pb {
@@ -106,9 +107,12 @@ void ItemMover::OnTouchBegin(Vec3 mosPos) {
     CameraController::stop = true;
     stop = true;
 
-    // A glide or drop still running from the last landing would drag the
-    // thing away from the finger: end it, without its completion call.
+    // A glide, drop or swallowing shrink still running from the last landing
+    // would pull the thing out of the finger: end them, without their
+    // completion calls.
     Tween::killMoves(item.transform());
+    if (World* world = World::current()) world->tweens().kill(item.transform(), TweenKind::Scale);
+    ++dragSerial;
 
     selectedItem = &item;
     item.transform().detachFromParent();
@@ -189,7 +193,11 @@ void ItemMover::OnTouchEnded() {
 }
 
 Task ItemMover::x() {
+    const unsigned endedDrag = dragSerial;
     co_await wait(kSettleSeconds);
+    // A lift with nothing held leaves the mover free, so a quick second touch
+    // may already have picked something up: that drag ends with its own lift.
+    if (dragSerial != endedDrag) co_return;
     if (GameObject* item = selectedItem.get()) {
         Ref<Interactable> thing(item->getComponent<Interactable>());
         Ref<GameObject> held(item);

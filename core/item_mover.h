@@ -64,6 +64,8 @@ private:
     Vec3 curScreenPoint{};
     Vec3 curPosition{};
     float screenMaxHeight = 0;
+    // Counts pick-ups, so the end of an earlier touch cannot end a newer drag.
+    unsigned dragSerial = 0;
 };
 
 }  // namespace pb

@@ -229,6 +229,26 @@ TEST_F(DropPlacement, TheBinSwallowsTheThingWhichComesBackAtItsSetUpPlaceAndSize
     EXPECT_FALSE(peel.lastInteractedWithObject);
 }
 
+TEST_F(DropPlacement, TakenBackOutOfTheBinWhileItShrinksItStaysWholeInTheHand) {
+    SceneKit kit(s.world());
+    PlacingObjectData& bin = kit.area("Bin", {5, -2}, {2, 2}, {{0, 0, 0}});
+    bin.isTouchedObjectReset = true;
+    Interactable& peel = kit.thing("Peel", {-4, 0.5f});
+    SceneKit::accepts(peel, bin);
+    kit.finish();
+    s.step();
+    carry(peel, {5, -2});
+    s.run(0.05f);
+    s.fingerDown(peel.transform().position());
+    s.step();
+    ASSERT_TRUE(ItemMover::selectedItem == &peel.gameObject());
+    s.fingerMove({1, -1.9f});
+    s.step();
+    s.run(0.4f);
+    EXPECT_NEAR(peel.transform().position().x, 1, 0.02f) << "not yanked back to its set-up place";
+    EXPECT_GT(peel.transform().localScale().x, 0.5f) << "not shrunk away";
+}
+
 TEST_F(DropPlacement, AnAreaPlaysTheThingsClipAndTheThingSnapsOntoThePointWithoutAnnouncingIt) {
     SceneKit kit(s.world());
     PlacingObjectData& swing = kit.area("Swing", {0, 2}, {2, 2}, {{0, 0.2f, 0}});

@@ -150,6 +150,29 @@ TEST(ItemMover, ALiftWithNothingHeldReleasesTheCameraAfterTheSettlingMoment) {
     EXPECT_FALSE(CameraController::stop);
 }
 
+TEST(ItemMover, AThingTakenRightAfterALiftOnTheEmptyWallStaysInTheHand) {
+    Scenario s;
+    SceneKit kit(s.world());
+    Interactable& ball = kit.thing("Ball", {2, 1});
+    kit.finish();
+    s.step();
+    s.tap({-3, 3});  // nothing there; the lift's settling moment is still running
+    s.fingerDown({2, 1});
+    s.step();
+    ASSERT_TRUE(ItemMover::selectedItem == &ball.gameObject());
+    for (int i = 1; i <= 10; ++i) {
+        s.fingerMove({2 - 0.3f * i, 1});
+        s.step();
+    }
+    EXPECT_TRUE(ItemMover::selectedItem == &ball.gameObject()) << "still held";
+    EXPECT_TRUE(CameraController::stop);
+    EXPECT_NEAR(ball.transform().position().x, -1, 1e-3);
+    s.fingerUp();
+    s.run(0.1f);
+    EXPECT_FALSE(ItemMover::selectedItem);
+    EXPECT_FALSE(CameraController::stop);
+}
+
 TEST(ItemMover, TheThingsOwnAreasCannotCatchItWhileItIsCarried) {
     Scenario s;
     SceneKit kit(s.world());
