@@ -1,5 +1,6 @@
 #include "platform/anim/ik.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/anim/anim_registry.h"
@@ -13,7 +14,18 @@ PB_COMPONENT(IkChain2D, Component) {
     f.field("effector", &IkChain2D::effector);
     f.field("iterations", &IkChain2D::iterations);
     f.field("tolerance", &IkChain2D::tolerance);
+    f.field("limits", &IkChain2D::limits);
 }
+
+namespace {
+// Keeps a bone's local turn about z within its hinge's range.
+void clampHinge(Transform& bone, Vec2 range) {
+    float z = bone.localEulerAngles().z;
+    if (z > 180) z -= 360;
+    float clamped = std::clamp(z, std::min(range.x, range.y), std::max(range.x, range.y));
+    if (clamped != z) bone.setLocalRotation(Quat::aroundZ(clamped));
+}
+}  // namespace
 
 void IkChain2D::onEnable() { anim_registry::join(this); }
 void IkChain2D::onDisable() { anim_registry::leave(this); }
@@ -41,6 +53,7 @@ bool IkChain2D::solve() {
             float dot = toTip.x * toAim.x + toTip.y * toAim.y;
             float turn = std::atan2(cross, dot) * kRadToDeg;
             bone->setRotation((Quat::aroundZ(turn) * bone->rotation()).normalized());
+            if (i < limits.size()) clampHinge(*bone, limits[i]);
         }
         if (closeEnough()) return true;
     }

@@ -17,6 +17,9 @@ public:
     Ref<Transform> effector;            // the tip that should reach the target; none: the last bone
     int iterations = 10;                // passes over the chain at most, per solve
     float tolerance = 0.01f;            // world units: close enough
+    // Hinge limits, bone by bone: the local turn about z (degrees, -180 to
+    // 180) stays within [x, y]. Bones past the end of the list turn freely.
+    std::vector<Vec2> limits;
 
     // Bends the chain; true when the effector ends within tolerance of the
     // target. Does nothing (false) without a target or bones.

@@ -84,6 +84,20 @@ TEST_F(IkTest, FollowsAMovingTargetEveryFrameAndStopsWhenDisabled) {
     EXPECT_EQ(tip->position(), held);
 }
 
+TEST_F(IkTest, HingeLimitsHoldWhileTheRestOfTheChainDoesItsBest) {
+    chain->limits = {{-10, 10}};  // the root barely turns; the others are free
+    goal->setPosition({0, 4, 0});
+    for (int i = 0; i < 10; ++i) world.step(1.f / 60.f);
+    float rootTurn = chain->bones[0]->localEulerAngles().z;
+    if (rootTurn > 180) rootTurn -= 360;
+    EXPECT_LE(std::abs(rootTurn), 10.f + 1e-3f);
+    EXPECT_NEAR(rootTurn, 10, 1e-3f);  // pressed against the stop
+    // The elbow is 2 units out along the stopped root; the tip gets as close
+    // as the remaining 2.5 units allow.
+    float elbowToGoal = Vec3::distance(chain->bones[1]->position(), {0, 4, 0});
+    EXPECT_NEAR(Vec3::distance(tip->position(), {0, 4, 0}), elbowToGoal - 2.5f, 0.05f);
+}
+
 TEST_F(IkTest, WithoutATargetNothingMoves) {
     chain->target = nullptr;
     Vec3 before = tip->position();
