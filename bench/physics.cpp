@@ -5,13 +5,14 @@
 //   2. syncTransforms + one fixed step + contact delivery with 1,000
 //      colliders: 800 static boxes of which 100 move every step, and 200
 //      crates with rigid bodies resting in piles on the ground.
+#include "platform/physics/physics.h"
+
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/time.h"
-#include "platform/physics/physics.h"
 #include "platform/scene/world.h"
 
 using namespace pb;
@@ -56,9 +57,10 @@ void benchQueries() {
         found += world.physics().overlapCircleAll(at, 0.1f, LayerMask{}).size();
     }
     double moving = microsSince(t0, kQueries);
-    std::printf("overlapCircleAll r=0.1 among %d colliders: %.1f us/query (nothing moved), "
-                "%.1f us/query (100 moved before each)  [%zu hits]\n",
-                kSide * kSide, still, moving, found);
+    std::printf(
+        "overlapCircleAll r=0.1 among %d colliders: %.1f us/query (nothing moved), "
+        "%.1f us/query (100 moved before each)  [%zu hits]\n",
+        kSide * kSide, still, moving, found);
 }
 
 void benchStep() {
@@ -97,9 +99,10 @@ void benchStep() {
     auto t0 = Clock::now();
     for (int n = 0; n < kSteps; ++n) once(n);
     double us = microsSince(t0, kSteps);
-    std::printf("syncTransforms + step + deliverContacts, %zu colliders (%zu moved each step, 200 bodies): "
-                "%.1f us/step (%.1f%% of a 60 Hz frame)\n",
-                physics.colliderCount(), movers.size(), us, us / 16666.7 * 100);
+    std::printf(
+        "syncTransforms + step + deliverContacts, %zu colliders (%zu moved each step, 200 bodies): "
+        "%.1f us/step (%.1f%% of a 60 Hz frame)\n",
+        physics.colliderCount(), movers.size(), us, us / 16666.7 * 100);
 }
 
 }  // namespace

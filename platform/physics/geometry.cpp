@@ -149,7 +149,8 @@ std::vector<Polygon> convexPieces(const Polygon& outline, size_t maxVertices) {
     maxVertices = std::max<size_t>(maxVertices, 3);
     Polygon p = clean(outline);
     if (p.size() < 3) return {};
-    if (isConvexCcw(p)) return p.size() <= maxVertices ? std::vector<Polygon>{p} : splitConvex(p, maxVertices);
+    if (isConvexCcw(p))
+        return p.size() <= maxVertices ? std::vector<Polygon>{p} : splitConvex(p, maxVertices);
     std::vector<Polygon> pieces = triangulate(p);
     bool merged = true;
     while (merged) {

@@ -130,7 +130,10 @@ class BoxCollider2D : public Collider2D {
 public:
     const char* typeName() const override { return "BoxCollider2D"; }
     Vec2 size{1, 1};
-    void setSize(Vec2 s) { size = s; shapeChanged(); }
+    void setSize(Vec2 s) {
+        size = s;
+        shapeChanged();
+    }
     ColliderShape localShape() const override;
     bool shapeMatches(const ColliderShape& s) const override;
 };
@@ -139,7 +142,10 @@ class CircleCollider2D : public Collider2D {
 public:
     const char* typeName() const override { return "CircleCollider2D"; }
     float radius = 0.5f;
-    void setRadius(float r) { radius = r; shapeChanged(); }
+    void setRadius(float r) {
+        radius = r;
+        shapeChanged();
+    }
     ColliderShape localShape() const override;
     bool shapeMatches(const ColliderShape& s) const override;
 };
@@ -150,7 +156,10 @@ class PolygonCollider2D : public Collider2D {
 public:
     const char* typeName() const override { return "PolygonCollider2D"; }
     std::vector<Vec2> points{{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-    void setPoints(std::vector<Vec2> p) { points = std::move(p); shapeChanged(); }
+    void setPoints(std::vector<Vec2> p) {
+        points = std::move(p);
+        shapeChanged();
+    }
     ColliderShape localShape() const override;
     bool shapeMatches(const ColliderShape& s) const override;
 };
@@ -242,7 +251,8 @@ std::vector<Collider2D*> overlapPointAll(Vec2 p, LayerMask mask = kDefaultRaycas
 // `distance` < 0 means unlimited.
 std::vector<RaycastHit2D> raycastAll(Vec2 origin, Vec2 direction, float distance = -1,
                                      LayerMask mask = kDefaultRaycastLayers);
-RaycastHit2D raycast(Vec2 origin, Vec2 direction, float distance = -1, LayerMask mask = kDefaultRaycastLayers);
+RaycastHit2D raycast(Vec2 origin, Vec2 direction, float distance = -1,
+                     LayerMask mask = kDefaultRaycastLayers);
 Vec2 gravity();
 void setGravity(Vec2 g);
 void syncTransforms();

@@ -59,7 +59,9 @@ Pose poseOf(const Transform& t) {
 
 // A transform with a zero scale somewhere above it can give NaNs; Box2D must
 // never see them.
-bool finite(const Pose& p) { return std::isfinite(p.pos.x) && std::isfinite(p.pos.y) && std::isfinite(p.angle); }
+bool finite(const Pose& p) {
+    return std::isfinite(p.pos.x) && std::isfinite(p.pos.y) && std::isfinite(p.angle);
+}
 
 bool finite(const std::vector<float>& g) {
     return std::all_of(g.begin(), g.end(), [](float v) { return std::isfinite(v); });
@@ -70,9 +72,12 @@ Vec2 fromB2(b2Vec2 v) { return {v.x, v.y}; }
 
 b2BodyType toB2(BodyType t) {
     switch (t) {
-        case BodyType::Dynamic: return b2_dynamicBody;
-        case BodyType::Kinematic: return b2_kinematicBody;
-        case BodyType::Static: return b2_staticBody;
+        case BodyType::Dynamic:
+            return b2_dynamicBody;
+        case BodyType::Kinematic:
+            return b2_kinematicBody;
+        case BodyType::Static:
+            return b2_staticBody;
     }
     return b2_dynamicBody;
 }
@@ -111,10 +116,10 @@ struct ColliderData {
     BodyData* host = nullptr;   // the rigid body it is part of, or none
     b2Body* ownBody = nullptr;  // its own static body when it is part of none
     std::vector<b2Fixture*> fixtures;
-    ColliderShape local;                // localShape() at the last build
-    std::vector<float> hostGeometry;    // the shape in the body's frame at the last build
-    uint64_t version = 0;               // transform version at the last sync
-    uint64_t epoch = 0;                 // attachment epoch at the last sync
+    ColliderShape local;              // localShape() at the last build
+    std::vector<float> hostGeometry;  // the shape in the body's frame at the last build
+    uint64_t version = 0;             // transform version at the last sync
+    uint64_t epoch = 0;               // attachment epoch at the last sync
     bool built = false;
     bool sensor = false;
     uint64_t queryStamp = 0;
@@ -343,7 +348,8 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         std::vector<float> g = geometryIn(c.worldShape(), body->GetTransform());
         if (!finite(g) || !finite(poseOf(c.transform()))) {
             if (!d.hostGeometry.empty())
-                Log::warning("collider on \"" + c.name() + "\" has no valid place (zero scale?); it is out of reach");
+                Log::warning("collider on \"" + c.name() +
+                             "\" has no valid place (zero scale?); it is out of reach");
             g.clear();
         }
         if (!d.built || !sameGeometry(g, d.hostGeometry)) {
@@ -454,7 +460,8 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         if (v == bd.version) return;
         Pose p = poseOf(bd.rb->transform());
         if (!finite(p)) return;
-        if (!(bd.body->GetPosition() == p.pos) || bd.body->GetAngle() != p.angle) bd.body->SetTransform(p.pos, p.angle);
+        if (!(bd.body->GetPosition() == p.pos) || bd.body->GetAngle() != p.angle)
+            bd.body->SetTransform(p.pos, p.angle);
         bd.pose = p;
         bd.version = v;
     }
@@ -571,7 +578,8 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     }
 
     void touch(b2Contact* contact, int delta) {
-        if (PairState* p = pairOf(contact->GetFixtureA(), contact->GetFixtureB(), delta > 0)) p->touching += delta;
+        if (PairState* p = pairOf(contact->GetFixtureA(), contact->GetFixtureB(), delta > 0))
+            p->touching += delta;
     }
 
     // Box2D makes no contacts unless one side is dynamic, but a kinematic
@@ -655,7 +663,9 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
 
     void queue(const PairState& p, EventKind kind) { events.push_back({kind, p.a, p.b}); }
 
-    static bool needsBothEnabled(EventKind k) { return k != EventKind::CollisionExit && k != EventKind::TriggerExit; }
+    static bool needsBothEnabled(EventKind k) {
+        return k != EventKind::CollisionExit && k != EventKind::TriggerExit;
+    }
 
     static bool deliverable(const ContactEvent& e) {
         Collider2D* a = e.a.get();
@@ -666,11 +676,21 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
 
     static void call(Component& target, EventKind kind, Collider2D& ours, Collider2D& other) {
         switch (kind) {
-            case EventKind::CollisionEnter: target.onCollisionEnter(Collision2D{&other, &ours}); break;
-            case EventKind::CollisionExit: target.onCollisionExit(Collision2D{&other, &ours}); break;
-            case EventKind::TriggerEnter: target.onTriggerEnter(&other); break;
-            case EventKind::TriggerStay: target.onTriggerStay(&other); break;
-            case EventKind::TriggerExit: target.onTriggerExit(&other); break;
+            case EventKind::CollisionEnter:
+                target.onCollisionEnter(Collision2D{&other, &ours});
+                break;
+            case EventKind::CollisionExit:
+                target.onCollisionExit(Collision2D{&other, &ours});
+                break;
+            case EventKind::TriggerEnter:
+                target.onTriggerEnter(&other);
+                break;
+            case EventKind::TriggerStay:
+                target.onTriggerStay(&other);
+                break;
+            case EventKind::TriggerExit:
+                target.onTriggerExit(&other);
+                break;
         }
     }
 
@@ -817,7 +837,8 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
         struct Callback : b2RayCastCallback {
             std::vector<std::pair<b2Fixture*, RaycastHit2D>> raw;
             float len = 0;
-            float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+            float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal,
+                                float fraction) override {
                 RaycastHit2D h;
                 h.point = fromB2(point);
                 h.normal = fromB2(normal);
@@ -890,7 +911,8 @@ void PhysicsWorld2D::bodyEnabled(Rigidbody2D& b) {
 }
 
 void PhysicsWorld2D::bodyChanged(Rigidbody2D& b) {
-    if (b.backendData && !impl_->world.IsLocked()) impl_->applySettings(*static_cast<BodyData*>(b.backendData));
+    if (b.backendData && !impl_->world.IsLocked())
+        impl_->applySettings(*static_cast<BodyData*>(b.backendData));
 }
 
 void PhysicsWorld2D::bodyRemoved(Rigidbody2D& b) {

@@ -56,7 +56,8 @@ TEST_F(Contacts, TriggerEnterStayOncePerStepAndExit) {
 
     thing->transform().setPosition(Vec3(0.5f, 0));
     fixedStep();
-    EXPECT_EQ(log, (Strings{"area: enter thing", "thing: enter area", "area: stay thing", "thing: stay area"}));
+    EXPECT_EQ(log,
+              (Strings{"area: enter thing", "thing: enter area", "area: stay thing", "thing: stay area"}));
     log.clear();
     fixedStep(3);
     EXPECT_EQ(std::count(log.begin(), log.end(), "thing: stay area"), 3);

@@ -1,10 +1,10 @@
 // Splitting collider outlines into convex pieces, and the box tests that
 // the game's hit tests rely on.
+#include "platform/physics/geometry.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "platform/physics/geometry.h"
 
 using namespace pb;
 using geom::Polygon;
@@ -78,6 +78,7 @@ TEST_P(ConvexPieces, CoverTheOutlineExactlyWithSmallConvexPieces) {
         }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Outlines, ConvexPieces,
     ::testing::Values(
@@ -96,6 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
+// clang-format on
 
 TEST(ConvexPiecesDegenerate, OutlinesWithoutAreaGiveNoPieces) {
     EXPECT_TRUE(geom::convexPieces({}, 8).empty());
@@ -119,12 +121,12 @@ TEST(Bounds2Test, EdgesAndTouchingCount) {
         Bounds2 other;
         bool overlaps;
     };
-    for (auto [o, overlaps] : {BoxCase{Bounds2(Vec3(3, 1), Vec3(1, 1)), true},        // touches the right edge
-                               BoxCase{Bounds2(Vec3(1, 2), Vec3(0.1f, 0.5f)), true},   // touches the top
+    for (auto [o, overlaps] : {BoxCase{Bounds2(Vec3(3, 1), Vec3(1, 1)), true},  // touches the right edge
+                               BoxCase{Bounds2(Vec3(1, 2), Vec3(0.1f, 0.5f)), true},  // touches the top
                                BoxCase{Bounds2(Vec3(3.01f, 1), Vec3(1, 1)), false},
-                               BoxCase{Bounds2(Vec3(1, 1), Vec3(0.1f, 0.1f)), true},   // inside
-                               BoxCase{Bounds2(Vec3(1, 1), Vec3(5, 5)), true},         // around
-                               BoxCase{Bounds2(Vec3(2, 1.5f), Vec3()), true},          // an empty box on the corner
+                               BoxCase{Bounds2(Vec3(1, 1), Vec3(0.1f, 0.1f)), true},  // inside
+                               BoxCase{Bounds2(Vec3(1, 1), Vec3(5, 5)), true},        // around
+                               BoxCase{Bounds2(Vec3(2, 1.5f), Vec3()), true},  // an empty box on the corner
                                BoxCase{Bounds2(Vec3(2.5f, 2.5f), Vec3(0.4f, 0.4f)), false}}) {
         EXPECT_EQ(b.intersects(o), overlaps) << o.center.x << "," << o.center.y;
         EXPECT_EQ(o.intersects(b), overlaps);

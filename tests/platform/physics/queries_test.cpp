@@ -60,20 +60,20 @@ TEST_F(Queries, LayerNames) {
 }
 
 TEST_F(Queries, ShapesAreTestedExactlyNotByTheirBoxes) {
-    box("box", {0, 0});         // corner at (0.5, 0.5)
-    circle("ball", {5, 0});     // radius 0.5
+    box("box", {0, 0});      // corner at (0.5, 0.5)
+    circle("ball", {5, 0});  // radius 0.5
     struct Case {
         Vec2 centre;
         float radius;
         Strings found;
     };
     for (const auto& [centre, radius, found] : {
-             Case{{0.6f, 0.6f}, 0.12f, {}},           // off the corner by 0.141
+             Case{{0.6f, 0.6f}, 0.12f, {}},  // off the corner by 0.141
              Case{{0.6f, 0.6f}, 0.15f, {"box"}},
-             Case{{0.75f, 0}, 0.245f, {}},            // Box2D's polygon skin must not count
+             Case{{0.75f, 0}, 0.245f, {}},  // Box2D's polygon skin must not count
              Case{{0.75f, 0}, 0.2501f, {"box"}},
-             Case{{0, 0}, 0, {"box"}},                // a point inside
-             Case{{5.4f, 0.4f}, 0.05f, {}},           // in the ball's box, off the ball
+             Case{{0, 0}, 0, {"box"}},       // a point inside
+             Case{{5.4f, 0.4f}, 0.05f, {}},  // in the ball's box, off the ball
              Case{{5.4f, 0.4f}, 0.07f, {"ball"}},
          })
         EXPECT_EQ(names(Physics2D::overlapCircleAll(centre, radius)), found)
@@ -123,7 +123,8 @@ TEST_F(Queries, SwitchedOffCollidersHaveEmptyBoundsAndAreHitByNothing) {
                  [](BoxCollider2D& c) { c.setEnabled(true); }},
              Way{"object inactive", [](BoxCollider2D& c) { c.gameObject().setActive(false); },
                  [](BoxCollider2D& c) { c.gameObject().setActive(true); }},
-             Way{"parent inactive", [](BoxCollider2D& c) { c.transform().parent()->gameObject().setActive(false); },
+             Way{"parent inactive",
+                 [](BoxCollider2D& c) { c.transform().parent()->gameObject().setActive(false); },
                  [](BoxCollider2D& c) { c.transform().parent()->gameObject().setActive(true); }},
          }) {
         SCOPED_TRACE(way.name);
