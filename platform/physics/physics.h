@@ -186,6 +186,7 @@ public:
     BodyType bodyType = BodyType::Dynamic;
     float gravityScale = 1;
     float mass = 1;
+    // Bits of RigidbodyConstraints (scene files give the number: 7 = FreezeAll).
     uint32_t constraints = ConstraintsNone;
     // A body that is not simulated takes part in nothing (no contacts, no
     // queries) and does not move.
