@@ -76,7 +76,8 @@ struct Scene {
             box->isTrigger = true;
             auto* data = a->addComponent<PlacingObjectData>();
             for (int p = 0; p < kPointsPerArea; ++p) {
-                GameObject* point = make("Point", at + Vec3(-0.8f + 0.8f * static_cast<float>(p), 0), &a->transform());
+                GameObject* point =
+                    make("Point", at + Vec3(-0.8f + 0.8f * static_cast<float>(p), 0), &a->transform());
                 data->arrayOfPoints.emplace_back(&point->transform());
             }
             areas.push_back(data);
@@ -92,7 +93,8 @@ struct Scene {
             g->addComponent<BoxCollider2D>()->size = {1, 1};
             auto* t = g->addComponent<Interactable>();
             for (int k = 0; k < kAreasPerThing; ++k)
-                t->arrayOfAreasToCollideWith.emplace_back(areas[(i + k * 5) % kAreas]->gameObject().getComponent<Collider2D>());
+                t->arrayOfAreasToCollideWith.emplace_back(
+                    areas[(i + k * 5) % kAreas]->gameObject().getComponent<Collider2D>());
             things.push_back(t);
         }
         world.adoptLoaded(roots);
@@ -118,7 +120,8 @@ int main() {
         scene.mover->OnTouchBegin(screen);
         auto t1 = Clock::now();
         pickTotal += microseconds(t0, t1);
-        Interactable* held = ItemMover::selectedItem ? ItemMover::selectedItem->getComponent<Interactable>() : nullptr;
+        Interactable* held =
+            ItemMover::selectedItem ? ItemMover::selectedItem->getComponent<Interactable>() : nullptr;
         if (held) ++picked;
         scene.mover->OnTouchEnded();
         for (int f = 0; f < 4; ++f) scene.world.step(1.f / 60);
@@ -137,7 +140,8 @@ int main() {
         double total = 0;
         for (int i = 0; i < kDrops; ++i) {
             Interactable* thing = scene.things[(i * 53) % kThings];
-            Vec3 at = w.kind == 0   ? thing->arrayOfAreasToCollideWith[i % kAreasPerThing]->transform().position()
+            Vec3 at = w.kind == 0
+                          ? thing->arrayOfAreasToCollideWith[i % kAreasPerThing]->transform().position()
                       : w.kind == 1 ? Vec3(-20.f + static_cast<float>(i % 40), -2.f)
                                     : Vec3(-20.f + static_cast<float>(i % 40) + 0.3f, 4.8f);
             thing->transform().detachFromParent();
@@ -152,7 +156,7 @@ int main() {
         std::printf("drop decision %-24s %d things, %d areas: %.1f us each\n", w.what, kThings, kAreas,
                     total / kDrops);
     }
-    std::printf("pick-up among %d things, %d areas: %.1f us each (%d of %d touches lifted a thing)\n", kThings, kAreas,
-                pickTotal / kPickUps, picked, kPickUps);
+    std::printf("pick-up among %d things, %d areas: %.1f us each (%d of %d touches lifted a thing)\n",
+                kThings, kAreas, pickTotal / kPickUps, picked, kPickUps);
     return 0;
 }

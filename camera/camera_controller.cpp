@@ -33,7 +33,9 @@ void CameraController::start() {
 void CameraController::SetCameraRelatedSettings() {
     SpriteRenderer* bg = bgTransform ? bgTransform->gameObject().getComponent<SpriteRenderer>() : nullptr;
     if (!myCamera || !bg) {
-        Log::error("CameraController: needs a main camera and a background with a sprite renderer; the view stays put");
+        Log::error(
+            "CameraController: needs a main camera and a background with a sprite renderer; the view stays "
+            "put");
         Vec3 here = transform().position();
         minimum_CameraX = maximum_CameraX = here.x;
         return;

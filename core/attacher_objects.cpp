@@ -23,13 +23,14 @@ PB_COMPONENT(AttacherObjects, Interactable) {
     f.field("threadWidth", &AttacherObjects::threadWidth);
 }
 
-PB_COMPONENT(ThreadRenderer, Component) { f.field("arrayOfThreadPoints", &ThreadRenderer::arrayOfThreadPoints); }
+PB_COMPONENT(ThreadRenderer, Component) {
+    f.field("arrayOfThreadPoints", &ThreadRenderer::arrayOfThreadPoints);
+}
 
 PB_COMPONENT(HingeMachinesObjects, Component) {
     f.field("IK_CCD", &HingeMachinesObjects::IK_CCD);
     f.field("focusPoint", &HingeMachinesObjects::focusPoint);
 }
-
 
 // ---- AttacherObjects ---------------------------------------------------------------
 
@@ -45,7 +46,8 @@ void AttacherObjects::onEnable() {
     ThreadRenderer* thread = made->getComponent<ThreadRenderer>();
     LineRenderer* line = made->getComponent<LineRenderer>();
     if (!thread || !line || thread->arrayOfThreadPoints.empty()) {
-        Log::error("AttacherObjects \"" + name() + "\": the thread needs a ThreadRenderer with points and a LineRenderer");
+        Log::error("AttacherObjects \"" + name() +
+                   "\": the thread needs a ThreadRenderer with points and a LineRenderer");
         return;
     }
     threadUsing = thread;
@@ -85,14 +87,16 @@ void AttacherObjects::InteractedWith() {
             if (area->arrayOfPoints.empty()) {
                 transform().setParent(&area->transform(), true);
                 transform().setLocalScale(originalScale);
-                PlayARandomPlaceOrItemSound(area->arrayOfObjectPlacedSounds, area->isLoopType, area->myAudioSource);
+                PlayARandomPlaceOrItemSound(area->arrayOfObjectPlacedSounds, area->isLoopType,
+                                            area->myAudioSource);
                 ChangeMySortingOrderAccordingToPlace(area->getSortingOrderToPlace(), "Default");
                 return;
             }
             int k = FindNearestAvailableChildPointInArea(static_cast<int>(j));
             if (k == -1) continue;
             Transform* point = area->arrayOfPoints[k].get();
-            PlayARandomPlaceOrItemSound(area->arrayOfObjectPlacedSounds, area->isLoopType, area->myAudioSource);
+            PlayARandomPlaceOrItemSound(area->arrayOfObjectPlacedSounds, area->isLoopType,
+                                        area->myAudioSource);
             transform().setParent(point, true);
             transform().setLocalScale(originalScale);
             ChangeMySortingOrderAccordingToPlace(area->getSortingOrderToPlace(), "Default");
@@ -164,7 +168,8 @@ void HingeMachinesObjects::update() {
     if (focusPoint) {
         Vec3 d = focusPoint->position() - transform().position();
         float angle = std::atan2(d.y, d.x) * 57.29578f;
-        transform().setRotation(Quat::slerp(transform().rotation(), Quat::aroundZ(angle), Time::deltaTime() * kTurnRate));
+        transform().setRotation(
+            Quat::slerp(transform().rotation(), Quat::aroundZ(angle), Time::deltaTime() * kTurnRate));
     }
 }
 

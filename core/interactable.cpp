@@ -40,7 +40,9 @@ struct SpriteStack {
         : sprites(go.getComponentsInChildren<SpriteRenderer>(true)),
           meshes(go.getComponentsInChildren<SkinnedSpriteMesh>(true)) {}
     bool empty() const { return sprites.empty() && meshes.empty(); }
-    int first() const { return sprites.empty() ? meshes.front()->sortingOrder : sprites.front()->sortingOrder; }
+    int first() const {
+        return sprites.empty() ? meshes.front()->sortingOrder : sprites.front()->sortingOrder;
+    }
 };
 
 }  // namespace

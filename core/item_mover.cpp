@@ -35,7 +35,8 @@ namespace {
 
 ClothingPickup* clothingOf(const GameObject& go) {
     for (auto& c : go.components())
-        if (auto* piece = dynamic_cast<ClothingPickup*>(c.get()); piece && !c->isDestroyPending()) return piece;
+        if (auto* piece = dynamic_cast<ClothingPickup*>(c.get()); piece && !c->isDestroyPending())
+            return piece;
     return nullptr;
 }
 
@@ -44,7 +45,8 @@ ClothingPickup* clothingOf(const GameObject& go) {
 void ItemMover::awake() { instance = this; }
 
 void ItemMover::onEnable() {
-    MainScript::OnMouseDown.add(this, handlerId<&ItemMover::OnTouchBegin>(), [this](Vec3 p) { OnTouchBegin(p); });
+    MainScript::OnMouseDown.add(this, handlerId<&ItemMover::OnTouchBegin>(),
+                                [this](Vec3 p) { OnTouchBegin(p); });
     MainScript::OnMouseMoved.add(this, handlerId<&ItemMover::OnTouchMoved>(), [this] { OnTouchMoved(); });
     MainScript::OnMouseEnded.add(this, handlerId<&ItemMover::OnTouchEnded>(), [this] { OnTouchEnded(); });
 }
@@ -58,7 +60,8 @@ void ItemMover::onDisable() {
 void ItemMover::start() {
     myCamera = Camera::main();
     screenMaxHeight = MainScript::maxHeightFromCenter;
-    if (interactableLayer.value == 0) Log::warning("ItemMover: interactableLayer is empty, nothing can be picked up");
+    if (interactableLayer.value == 0)
+        Log::warning("ItemMover: interactableLayer is empty, nothing can be picked up");
 }
 
 Camera* ItemMover::camera() const { return myCamera ? myCamera.get() : Camera::main(); }
@@ -103,7 +106,8 @@ void ItemMover::OnTouchBegin(Vec3 mosPos) {
     if (!thing) return;
     GameObject& item = thing->gameObject();
 
-    if (thing->tappingSound && SoundManager::instance) SoundManager::instance->PlayEffect(thing->tappingSound);
+    if (thing->tappingSound && SoundManager::instance)
+        SoundManager::instance->PlayEffect(thing->tappingSound);
     CameraController::stop = true;
     stop = true;
 
@@ -136,7 +140,8 @@ void ItemMover::OnTouchBegin(Vec3 mosPos) {
     if (GameObject* area = thing->lastInteractedWithObject.get()) {
         if (auto* animator = area->getComponent<Animator>()) {
             animator->play(animator->firstClipName());
-            if (auto* areaThing = area->getComponent<Interactable>()) areaThing->isAllowToChangeAnimation = true;
+            if (auto* areaThing = area->getComponent<Interactable>())
+                areaThing->isAllowToChangeAnimation = true;
             if (auto* areaData = area->getComponent<PlacingObjectData>()) areaData->StopLoopSound();
             thing->lastInteractedWithObject = nullptr;
         }

@@ -26,7 +26,8 @@ void MainScript::awake() {
 void MainScript::onEnable() {
     SpriteRenderer* bg = bgTransform ? bgTransform->gameObject().getComponent<SpriteRenderer>() : nullptr;
     if (!bg) {
-        Log::error("MainScript on \"" + name() + "\": bgTransform needs a sprite renderer; the drag limit stays " +
+        Log::error("MainScript on \"" + name() +
+                   "\": bgTransform needs a sprite renderer; the drag limit stays " +
                    std::to_string(maxHeightFromCenter));
         return;
     }

@@ -93,7 +93,8 @@ void InteractableEventHandler::onEnable() {
     Interactable* thing = getComponent<Interactable>();
     if (!thing) return;
     subscribedTo = thing;
-    thing->OnTouchDown.add(this, handlerId<&InteractableEventHandler::StartEffect>(), [this] { StartEffect(); });
+    thing->OnTouchDown.add(this, handlerId<&InteractableEventHandler::StartEffect>(),
+                           [this] { StartEffect(); });
     thing->OnTouchEnded.add(this, handlerId<&InteractableEventHandler::EndEffect>(), [this] { EndEffect(); });
 }
 

@@ -1,9 +1,10 @@
 // Tethered things with their drawn thread, and hinged machine parts.
+#include "core/attacher_objects.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "core/attacher_objects.h"
 #include "harness/scenario.h"
 #include "platform/anim/ik.h"
 #include "scene_kit.h"
@@ -118,7 +119,8 @@ TEST(HingedPart, FollowsTheFingerWithItsChainAndTurnsTowardsItsFocusOverSeveralF
     s.fingerMove({0, 2});
     s.step();
     EXPECT_LT(Vec3::distance(target.transform().position(), {0, 2, 0}), 1e-3f);
-    EXPECT_LT(Vec3::distance(tip.transform().position(), {0, 2, 0}), 0.05f) << "the chain bends to the target";
+    EXPECT_LT(Vec3::distance(tip.transform().position(), {0, 2, 0}), 0.05f)
+        << "the chain bends to the target";
     // The focus is straight up from the hook: 90 degrees, reached gradually.
     float first = hook.transform().eulerAngles().z;
     EXPECT_GT(first, 1.f);

@@ -94,8 +94,8 @@ TEST_F(DropPlacement, PlacedSoundComesFromTheAreaOrElseFromTheThingOrNotAtAll) {
         Vec3 at;
         std::vector<std::string> heard;
     };
-    for (const Case& c : {Case{&drum, {-4, 2}, {"area ding"}}, Case{&bell, {0, 2}, {"bell ring"}},
-                          Case{&sock, {4, 2}, {}}}) {
+    for (const Case& c :
+         {Case{&drum, {-4, 2}, {"area ding"}}, Case{&bell, {0, 2}, {"bell ring"}}, Case{&sock, {4, 2}, {}}}) {
         Audio::clearPlayedLog();
         carry(*c.thing, c.at);
         EXPECT_EQ(Audio::playedLog(), c.heard) << c.thing->name();
@@ -132,7 +132,8 @@ TEST_F(DropPlacement, AFullAreaIsPassedOverForTheFloorUnderTheThing) {
     // Drawn and scaled by its height: |trunc(5 * 100) - trunc(y * 100)| * 35.
     auto* sprite = ball.getComponent<SpriteRenderer>();
     EXPECT_EQ(sprite->sortingLayerName, "Default");
-    EXPECT_EQ(sprite->sortingOrder, std::abs(500 - static_cast<int>(ball.transform().position().y * 100.f)) * 35);
+    EXPECT_EQ(sprite->sortingOrder,
+              std::abs(500 - static_cast<int>(ball.transform().position().y * 100.f)) * 35);
     EXPECT_FLOAT_EQ(ball.transform().localScale().x, 1.f);
 }
 

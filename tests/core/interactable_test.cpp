@@ -21,7 +21,8 @@ Interactable& stackOf(SceneKit& kit, std::vector<int> orders) {
 
 std::vector<int> ordersOf(const Interactable& t) {
     std::vector<int> out;
-    for (auto* r : t.gameObject().getComponentsInChildren<SpriteRenderer>(true)) out.push_back(r->sortingOrder);
+    for (auto* r : t.gameObject().getComponentsInChildren<SpriteRenderer>(true))
+        out.push_back(r->sortingOrder);
     return out;
 }
 
@@ -55,7 +56,8 @@ TEST(DepthRule, CountsHundredthsOfAUnitDownFromTheBackgroundsTopEdgeTruncatedTow
         t.ChangeMySortingOrderAccordingToWorld();
         EXPECT_EQ(t.GetLowesetSortingOrder(), c.lowestOrder) << "at y " << c.y;
         EXPECT_EQ(t.GetHighestSortingOrder(), c.lowestOrder + 6);
-        EXPECT_FLOAT_EQ(t.transform().localScale().x, c.y >= 0 ? 0.4f : 0.4f + 0.6f * (-c.y / 2)) << "scaled by height";
+        EXPECT_FLOAT_EQ(t.transform().localScale().x, c.y >= 0 ? 0.4f : 0.4f + 0.6f * (-c.y / 2))
+            << "scaled by height";
     }
 }
 

@@ -46,13 +46,15 @@ TEST(PlacingArea, TakesItsPointsFromItsChildrenAtEachEnableAndAPlacedThingIsNeve
     SceneKit kit(s.world());
     PlacingObjectData& bench = kit.area("Bench", {0, 2}, {5, 1});
     bench.isAutoGet = true;
-    for (int i = 0; i < 3; ++i) kit.object("Spot " + std::to_string(i), {-1.5f + 1.5f * i, 2}, &bench.gameObject());
+    for (int i = 0; i < 3; ++i)
+        kit.object("Spot " + std::to_string(i), {-1.5f + 1.5f * i, 2}, &bench.gameObject());
     Interactable& cat = kit.thing("Cat", {0, -3});
     SceneKit::accepts(cat, bench);
     kit.finish();
     s.step();
     ASSERT_EQ(bench.arrayOfPoints.size(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(bench.arrayOfPoints[i]->gameObject().name, "Spot " + std::to_string(i));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bench.arrayOfPoints[i]->gameObject().name, "Spot " + std::to_string(i));
 
     s.drag({0, -3}, {0.1f, 2}, 6);
     s.run(0.4f);

@@ -17,8 +17,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(s.loadFile("content/scenes/playroom.json"));
         s.step(2);
-        for (const LogLine& line : Log::recorded())
-            EXPECT_NE(line.level, LogLevel::Error) << line.text;
+        for (const LogLine& line : Log::recorded()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
         Audio::clearPlayedLog();
     }
     Transform& at(const std::string& path) { return s.get(path).transform(); }
@@ -93,7 +92,8 @@ TEST_F(Playroom, ATeddyLetGoOnTheFloorStaysThereAndOneLetGoOnTheWallDropsToTheFl
     s.run(0.25f);
     EXPECT_GT(where("Teddy").y, -1.5f) << "still dropping";
     s.run(0.3f);
-    EXPECT_NEAR(where("Teddy").y, at("Room/Floor").position().y, 1e-3) << "down to the floor in half a second";
+    EXPECT_NEAR(where("Teddy").y, at("Room/Floor").position().y, 1e-3)
+        << "down to the floor in half a second";
 }
 
 TEST_F(Playroom, TheTeddySitsOnTheChairAndTheChairTakesNoSecondGuest) {
@@ -146,8 +146,9 @@ TEST_F(Playroom, TheDucklingSetsTheSwingRockingAndTakingItOffStopsIt) {
     Animator& swing = *s.get("Room/Swing").getComponent<Animator>();
     EXPECT_EQ(swing.currentState(), "Playroom_SwingStill");
     int arrivals = 0;
-    s.get("Room/Swing").getComponent<PlacingObjectData>()->OnObjectPlaced.add(this, nullptr,
-                                                                               [&](Transform*) { ++arrivals; });
+    s.get("Room/Swing").getComponent<PlacingObjectData>()->OnObjectPlaced.add(this, nullptr, [&](Transform*) {
+        ++arrivals;
+    });
     carry("Room/Duckling", {11.3f, 1.6f});
     GameObject* duck = s.find("Room/Swing/Swing Point/Duckling");
     ASSERT_NE(duck, nullptr);

@@ -74,7 +74,8 @@ public:
     }
 
     // A drop area: a box of `size` with `points` placing points at the given offsets.
-    PlacingObjectData& area(const std::string& name, Vec3 position, Vec2 size, std::vector<Vec3> points = {}) {
+    PlacingObjectData& area(const std::string& name, Vec3 position, Vec2 size,
+                            std::vector<Vec3> points = {}) {
         GameObject& g = object(name, position);
         auto* box = g.addComponent<BoxCollider2D>();
         box->size = size;
