@@ -97,14 +97,22 @@ TEST_F(Playroom, ATeddyLetGoOnTheFloorStaysThereAndOneLetGoOnTheWallDropsToTheFl
 }
 
 TEST_F(Playroom, TheTeddySitsOnTheChairAndTheChairTakesNoSecondGuest) {
+    Animator& teddy = *s.get("Room/Teddy").getComponent<Animator>();
     carry("Room/Teddy", {-6.2f, -1.7f});
     s.run(0.3f);
     ASSERT_NE(s.find("Room/Chair/Seat/Seat Point/Teddy"), nullptr);
     EXPECT_TRUE(heard("synth:squeak"));
+    EXPECT_EQ(teddy.currentState(), "Playroom_Wiggle") << "the seat's clip plays on the teddy";
     carry("Room/Cat", {-6.2f, -1.7f});
     s.run(0.6f);
     EXPECT_EQ(at("Cat").parent(), nullptr) << "the seat is taken: the cat stays on the floor where let go";
     EXPECT_NEAR(where("Cat").x, -6.2f, 0.02f);
+
+    s.fingerDown(where("Room/Chair/Seat/Seat Point/Teddy"));
+    s.step();
+    EXPECT_EQ(teddy.currentState(), "Playroom_Still") << "picked up, the teddy sits still again";
+    s.fingerUp();
+    s.step();
 }
 
 TEST_F(Playroom, TheBinSwallowsTheCupAndItReappearsOnTheTable) {
