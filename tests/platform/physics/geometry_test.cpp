@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace pb;
 using geom::Polygon;
@@ -56,26 +57,58 @@ struct OutlineCase {
 
 class ConvexPieces : public ::testing::TestWithParam<OutlineCase> {};
 
-TEST_P(ConvexPieces, CoverTheOutlineExactlyWithSmallConvexPieces) {
-    const OutlineCase& c = GetParam();
-    auto pieces = geom::convexPieces(c.outline, 8);
-    ASSERT_FALSE(pieces.empty());
-    EXPECT_LE(pieces.size(), c.maxPieces);
+// The pieces are convex, small enough, add up to the outline's area, and
+// cover a sample point exactly when it lies inside the outline (samples are
+// off the grid of the corners).
+void expectExactCover(const Polygon& outline, const std::vector<Polygon>& pieces, const std::string& name) {
+    ASSERT_FALSE(pieces.empty()) << name;
     float area = 0;
     for (auto& piece : pieces) {
-        EXPECT_LE(piece.size(), 8u);
-        EXPECT_TRUE(geom::isConvexCcw(piece));
+        EXPECT_LE(piece.size(), 8u) << name;
+        EXPECT_TRUE(geom::isConvexCcw(piece)) << name;
         area += geom::signedArea2(piece) * 0.5f;
     }
-    EXPECT_NEAR(area, std::abs(geom::signedArea2(c.outline)) * 0.5f, 1e-4f);
-    // Every sample point is covered by a piece exactly when it lies inside
-    // the outline (samples are off the grid of the corners).
+    EXPECT_NEAR(area, std::abs(geom::signedArea2(outline)) * 0.5f, 1e-4f) << name;
     for (float x = -2.013f; x < 2.1f; x += 0.071f)
         for (float y = -2.007f; y < 2.1f; y += 0.067f) {
             bool covered = false;
             for (auto& piece : pieces) covered = covered || insideConvex(piece, {x, y});
-            ASSERT_EQ(covered, insideOutline(c.outline, {x, y})) << c.name << " at " << x << "," << y;
+            ASSERT_EQ(covered, insideOutline(outline, {x, y})) << name << " at " << x << "," << y;
         }
+}
+
+TEST_P(ConvexPieces, CoverTheOutlineExactlyWithSmallConvexPieces) {
+    const OutlineCase& c = GetParam();
+    auto pieces = geom::convexPieces(c.outline, 8);
+    EXPECT_LE(pieces.size(), c.maxPieces);
+    expectExactCover(c.outline, pieces, c.name);
+}
+
+// Outlines traced around pictures: many corners at random distances from a
+// centre, so ears come in every shape. Fixed seed.
+TEST(ConvexPiecesRandom, TracedOutlinesAreCoveredExactly) {
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) / 16777216.f;
+    };
+    for (int round = 0; round < 20; ++round) {
+        Polygon p;
+        int n = 5 + round * 2;
+        for (int i = 0; i < n; ++i) {
+            float a = 6.2831853f * (i + 0.3f * next()) / n, r = 0.3f + 1.6f * next();
+            p.push_back({r * std::cos(a), r * std::sin(a)});
+        }
+        expectExactCover(p, geom::convexPieces(p, 8), "round " + std::to_string(round));
+    }
+}
+
+TEST(ConvexPiecesDegenerate, SelfCrossingOutlineGivesConvexPiecesWithoutFail) {
+    Polygon bowTie{{-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
+    for (auto& piece : geom::convexPieces(bowTie, 8)) {
+        EXPECT_LE(piece.size(), 8u);
+        EXPECT_TRUE(geom::isConvexCcw(piece));
+    }
 }
 
 // clang-format off
