@@ -21,7 +21,8 @@ using namespace pb;
 namespace {
 constexpr int kSprites = 2000;
 constexpr int kWidth = 1280, kHeight = 723;
-const char* kPictures[] = {"emoji:🍎", "emoji:🍌", "emoji:🥕", "emoji:🍞", "emoji:🧀", "emoji:🍉", "emoji:🍇", "emoji:🥛"};
+const char* kPictures[] = {"emoji:🍎",    "emoji:🍌", "emoji:🥕", "emoji:🍞",
+                           "emoji:🧀", "emoji:🍉", "emoji:🍇",    "emoji:🥛"};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,8 +61,11 @@ int main(int argc, char** argv) {
         r->sprite = Assets::sprite(kPictures[i % 8]);
         r->colour = tint;
         r->sortingOrder = Random::range(0, 500);
-        reference.push_back({r->sprite, {kWidth / 2.f + at.x * unit, kHeight / 2.f - at.y * unit},
-                             {r->sprite->worldSize().x * unit, r->sprite->worldSize().y * unit}, -degrees, tint});
+        reference.push_back({r->sprite,
+                             {kWidth / 2.f + at.x * unit, kHeight / 2.f - at.y * unit},
+                             {r->sprite->worldSize().x * unit, r->sprite->worldSize().y * unit},
+                             -degrees,
+                             tint});
     }
     // Draw the reference in the engine's order so both paint the same picture.
     std::vector<std::pair<int, size_t>> order;

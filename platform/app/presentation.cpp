@@ -82,20 +82,22 @@ std::unique_ptr<Presentation> Presentation::create(const WindowOptions& o, std::
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 
     auto impl = std::make_unique<Impl>();
-    Uint32 flags = (o.resizable ? SDL_WINDOW_RESIZABLE : 0) | (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    Uint32 flags =
+        (o.resizable ? SDL_WINDOW_RESIZABLE : 0) | (o.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
     impl->window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     std::max(o.width, kMinWidth), std::max(o.height, kMinHeight), flags);
     if (!impl->window) return fail("cannot open the window");
     SDL_SetWindowMinimumSize(impl->window, kMinWidth, kMinHeight);
 
     const char* driver = SDL_GetCurrentVideoDriver();
-    bool virtualDisplay = driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    bool virtualDisplay =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     // On a virtual display the window's pixels stay in memory: a software
     // framebuffer, never one behind a GL context.
     if (virtualDisplay) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!o.software && !virtualDisplay)
-        impl->renderer = SDL_CreateRenderer(impl->window, -1,
-                                            SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+        impl->renderer = SDL_CreateRenderer(
+            impl->window, -1, SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
     if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
     if (!impl->renderer) return fail("cannot create a renderer");
     SDL_SetRenderDrawBlendMode(impl->renderer, SDL_BLENDMODE_BLEND);
@@ -106,8 +108,8 @@ std::unique_ptr<Presentation> Presentation::create(const WindowOptions& o, std::
     impl->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     impl->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !virtualDisplay;
     impl->drawer = std::make_unique<render::SceneDrawer>(impl->renderer);
-    Log::info("window: " + std::to_string(o.width) + "x" + std::to_string(o.height) + " with the " + impl->name +
-              " renderer" + (impl->vsync ? " (vsync)" : ""));
+    Log::info("window: " + std::to_string(o.width) + "x" + std::to_string(o.height) + " with the " +
+              impl->name + " renderer" + (impl->vsync ? " (vsync)" : ""));
     GameArea a = impl->area();
     Screen::setSize(a.w, a.h);
     return std::unique_ptr<Presentation>(new Presentation(std::move(impl)));

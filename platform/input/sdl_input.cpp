@@ -14,10 +14,12 @@ GameArea fitGameArea(int width, int height) {
     GameArea a;
     if (static_cast<int64_t>(width) * kAspectHigh > static_cast<int64_t>(height) * kAspectWide) {
         a.h = height;
-        a.w = std::max(1, static_cast<int>(std::lround(height * static_cast<double>(kAspectWide) / kAspectHigh)));
+        a.w = std::max(
+            1, static_cast<int>(std::lround(height * static_cast<double>(kAspectWide) / kAspectHigh)));
     } else {
         a.w = width;
-        a.h = std::max(1, static_cast<int>(std::lround(width * static_cast<double>(kAspectHigh) / kAspectWide)));
+        a.h = std::max(1,
+                       static_cast<int>(std::lround(width * static_cast<double>(kAspectHigh) / kAspectWide)));
     }
     a.x = (width - a.w) / 2;
     a.y = (height - a.h) / 2;
@@ -31,8 +33,10 @@ SdlInput::SdlInput(SDL_Window* window, SDL_Renderer* renderer) : window_(window)
 
 GameArea SdlInput::area() const {
     int w = 1, h = 1;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
-    else if (window_) SDL_GetWindowSize(window_, &w, &h);
+    if (renderer_)
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    else if (window_)
+        SDL_GetWindowSize(window_, &w, &h);
     return fitGameArea(w, h);
 }
 
@@ -80,54 +84,58 @@ void SdlInput::cancelAll() {
 
 void SdlInput::handle(const SDL_Event& e) {
     switch (e.type) {
-    case SDL_QUIT:
-        quit_ = true;
-        break;
-    case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) cancelAll();
-        break;
-    case SDL_APP_WILLENTERBACKGROUND:
-        cancelAll();
-        break;
-    case SDL_KEYDOWN:
-        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
-            if (!e.key.repeat) backPressed_ = true;
-            backHeld_ = true;
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) cancelAll();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            cancelAll();
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||
+                e.key.keysym.scancode == SDL_SCANCODE_AC_BACK) {
+                if (!e.key.repeat) backPressed_ = true;
+                backHeld_ = true;
+            }
+            break;
+        case SDL_KEYUP:
+            if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK)
+                backHeld_ = false;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                press(kMouseId, toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID)
+                move(kMouseId, toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) release(kMouseId);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            int ww = 1, wh = 1;
+            if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+            Vec2 p = toScreen(e.tfinger.x * ww, e.tfinger.y * wh);
+            // One id per finger of each touch device.
+            int64_t id = static_cast<int64_t>((static_cast<uint64_t>(e.tfinger.touchId) << 20) ^
+                                              static_cast<uint64_t>(e.tfinger.fingerId)) &
+                         INT64_MAX;
+            if (e.type == SDL_FINGERDOWN)
+                press(id, p);
+            else if (e.type == SDL_FINGERMOTION)
+                move(id, p);
+            else
+                release(id);
+            break;
         }
-        break;
-    case SDL_KEYUP:
-        if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE || e.key.keysym.scancode == SDL_SCANCODE_AC_BACK)
-            backHeld_ = false;
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-            press(kMouseId, toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-        break;
-    case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID)
-            move(kMouseId, toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-        break;
-    case SDL_MOUSEBUTTONUP:
-        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) release(kMouseId);
-        break;
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        int ww = 1, wh = 1;
-        if (window_) SDL_GetWindowSize(window_, &ww, &wh);
-        Vec2 p = toScreen(e.tfinger.x * ww, e.tfinger.y * wh);
-        // One id per finger of each touch device.
-        int64_t id = static_cast<int64_t>((static_cast<uint64_t>(e.tfinger.touchId) << 20) ^
-                                          static_cast<uint64_t>(e.tfinger.fingerId)) &
-                     INT64_MAX;
-        if (e.type == SDL_FINGERDOWN) press(id, p);
-        else if (e.type == SDL_FINGERMOTION) move(id, p);
-        else release(id);
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 

@@ -1,6 +1,8 @@
 // Pictures by name: emoji glyphs, drawn shapes and PNG files. Only their
 // sizes are needed headless; their pixels are made when first drawn (shapes
 // at load time), so tests and tools never need a window.
+#include "platform/render/assets.h"
+
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "platform/core/log.h"
-#include "platform/render/assets.h"
 #include "platform/render/sdl_picture.h"
 #include "platform/render/shapes.h"
 
@@ -130,7 +131,8 @@ SpritePtr loadShape(const std::string& name) {
     loadShapeDeclarations();
     auto& shapes = cache().shapes;
     auto it = shapes.find(name.substr(6));
-    if (it == shapes.end()) return missingSprite(name, 100, 100, "no shape \"" + name.substr(6) + "\" in shapes.json");
+    if (it == shapes.end())
+        return missingSprite(name, 100, 100, "no shape \"" + name.substr(6) + "\" in shapes.json");
     const render::ShapeSpec& spec = it->second;
     auto s = std::make_shared<Sprite>();
     s->name = name;
@@ -169,10 +171,15 @@ SpritePtr sprite(std::string_view name) {
     if (auto it = c.sprites.find(name); it != c.sprites.end()) return it->second;
     std::string n(name);
     SpritePtr s;
-    if (n.starts_with("emoji:")) s = loadEmoji(n);
-    else if (n.starts_with("shape:")) s = loadShape(n);
-    else if (n.starts_with("pictures/") || n.ends_with(".png")) s = loadPng(n);
-    else s = missingSprite(n, 100, 100, "unknown kind of picture \"" + n + "\" (emoji:, shape: or pictures/*.png)");
+    if (n.starts_with("emoji:"))
+        s = loadEmoji(n);
+    else if (n.starts_with("shape:"))
+        s = loadShape(n);
+    else if (n.starts_with("pictures/") || n.ends_with(".png"))
+        s = loadPng(n);
+    else
+        s = missingSprite(n, 100, 100,
+                          "unknown kind of picture \"" + n + "\" (emoji:, shape: or pictures/*.png)");
     c.sprites.emplace(std::move(n), s);
     return s;
 }

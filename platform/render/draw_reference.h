@@ -12,9 +12,9 @@ namespace pb::render {
 
 struct ReferenceQuad {
     SpritePtr sprite;
-    Vec2 centre;      // window pixels, top-left origin
-    Vec2 size;        // pixels
-    float degrees;    // clockwise on screen
+    Vec2 centre;    // window pixels, top-left origin
+    Vec2 size;      // pixels
+    float degrees;  // clockwise on screen
     Colour colour;
 };
 

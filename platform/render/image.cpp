@@ -16,8 +16,8 @@ Image fromSurface(SDL_Surface* s) {
     img.width = s->w, img.height = s->h;
     img.rgba.resize(static_cast<size_t>(s->w) * s->h * 4);
     for (int y = 0; y < s->h; ++y)
-        std::memcpy(&img.rgba[static_cast<size_t>(y) * s->w * 4], static_cast<Uint8*>(s->pixels) + y * s->pitch,
-                    static_cast<size_t>(s->w) * 4);
+        std::memcpy(&img.rgba[static_cast<size_t>(y) * s->w * 4],
+                    static_cast<Uint8*>(s->pixels) + y * s->pitch, static_cast<size_t>(s->w) * 4);
     return img;
 }
 }  // namespace
@@ -40,10 +40,12 @@ std::optional<Image> loadImage(const std::string& path) {
 }
 
 bool savePng(const Image& image, const std::string& path) {
-    render::SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_RGBA32));
+    render::SurfacePtr s(
+        SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_RGBA32));
     if (!s) return false;
     for (int y = 0; y < image.height; ++y)
-        std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch, &image.rgba[static_cast<size_t>(y) * image.width * 4],
+        std::memcpy(static_cast<Uint8*>(s->pixels) + y * s->pitch,
+                    &image.rgba[static_cast<size_t>(y) * image.width * 4],
                     static_cast<size_t>(image.width) * 4);
     return IMG_SavePNG(s.get(), path.c_str()) == 0;
 }

@@ -40,9 +40,7 @@ std::vector<Call> frameCalls() {
     return out;
 }
 
-void clear() {
-    pending().calls.clear();
-}
+void clear() { pending().calls.clear(); }
 
 }  // namespace pb::Overlay
 

@@ -64,8 +64,8 @@ struct SceneDrawer::Impl {
     // ---- batching ------------------------------------------------------------
     void flush() {
         if (!verts.empty()) {
-            SDL_RenderGeometry(renderer, batchTexture, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                               static_cast<int>(indices.size()));
+            SDL_RenderGeometry(renderer, batchTexture, verts.data(), static_cast<int>(verts.size()),
+                               indices.data(), static_cast<int>(indices.size()));
             ++stats->batches;
         }
         verts.clear();
@@ -154,7 +154,8 @@ struct SceneDrawer::Impl {
         float v[4] = {1, 1 - s.border[1] / s.heightPx, s.border[3] / s.heightPx, 0};
         SDL_FPoint p[16];
         for (int row = 0; row < 4; ++row)
-            for (int col = 0; col < 4; ++col) p[row * 4 + col] = toOutput(r.transform().transformPoint({xs[col], ys[row], 0}));
+            for (int col = 0; col < 4; ++col)
+                p[row * 4 + col] = toOutput(r.transform().transformPoint({xs[col], ys[row], 0}));
         if (offArea(p, 16)) return;
         use(textureOf(&s));
         grid(p, u, v, c);
@@ -205,8 +206,9 @@ struct SceneDrawer::Impl {
         float aspect = s && s->heightPx > 0 ? s->widthPx / s->heightPx : 1.f;
         for (const auto& p : ps.particles) {
             float hw = p.size * aspect * 0.5f, hh = p.size * 0.5f;
-            SDL_FPoint q[4] = {toOutput(p.position + Vec3(-hw, -hh, 0)), toOutput(p.position + Vec3(hw, -hh, 0)),
-                               toOutput(p.position + Vec3(hw, hh, 0)), toOutput(p.position + Vec3(-hw, hh, 0))};
+            SDL_FPoint q[4] = {
+                toOutput(p.position + Vec3(-hw, -hh, 0)), toOutput(p.position + Vec3(hw, -hh, 0)),
+                toOutput(p.position + Vec3(hw, hh, 0)), toOutput(p.position + Vec3(-hw, hh, 0))};
             quad(q, 0, 0, 1, 1, toSdl(ps.colourOf(p)));
         }
     }
@@ -226,7 +228,8 @@ struct SceneDrawer::Impl {
         std::vector<Item> items;
         for (Renderer* r : world.findObjectsOfType<Renderer>())
             if (r->isVisible() && !r->isDestroyPending())
-                items.push_back({SortingLayers::indexOf(r->sortingLayerName), r->sortingOrder, r->drawSerial(), r, false});
+                items.push_back({SortingLayers::indexOf(r->sortingLayerName), r->sortingOrder,
+                                 r->drawSerial(), r, false});
         for (ParticleSystem* p : world.findObjectsOfType<ParticleSystem>())
             if (p->isActiveAndEnabled() && !p->particles.empty())
                 items.push_back({SortingLayers::indexOf(p->sortingLayerName), p->sortingOrder,
@@ -236,10 +239,14 @@ struct SceneDrawer::Impl {
         });
         for (const Item& it : items) {
             ++stats->items;
-            if (it.particles) drawParticles(static_cast<const ParticleSystem&>(*it.what));
-            else if (auto* s = dynamic_cast<const SpriteRenderer*>(it.what)) drawSprite(*s);
-            else if (auto* m = dynamic_cast<const SkinnedSpriteMesh*>(it.what)) drawMesh(*m);
-            else if (auto* l = dynamic_cast<const LineRenderer*>(it.what)) drawLine(*l);
+            if (it.particles)
+                drawParticles(static_cast<const ParticleSystem&>(*it.what));
+            else if (auto* s = dynamic_cast<const SpriteRenderer*>(it.what))
+                drawSprite(*s);
+            else if (auto* m = dynamic_cast<const SkinnedSpriteMesh*>(it.what))
+                drawMesh(*m);
+            else if (auto* l = dynamic_cast<const LineRenderer*>(it.what))
+                drawLine(*l);
         }
         flush();
     }
@@ -319,8 +326,10 @@ struct SceneDrawer::Impl {
     void drawUi() {
         for (Canvas* canvas : Canvas::active())
             for (UiGraphic* g : UiSystem::graphicsInOrder(*canvas)) {
-                if (auto* img = dynamic_cast<UiImage*>(g)) drawImage(*img);
-                else if (auto* t = dynamic_cast<UiText*>(g)) drawText(*t);
+                if (auto* img = dynamic_cast<UiImage*>(g))
+                    drawImage(*img);
+                else if (auto* t = dynamic_cast<UiText*>(g))
+                    drawText(*t);
             }
         flush();
         text.endFrame();

@@ -3,9 +3,8 @@
 // smooth at any size, outlines keep their width and gradients stay even.
 #include "platform/render/shapes.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace pb::render {
 
@@ -27,7 +26,8 @@ Colour readColour(const json& j, const char* what) {
             float c[4] = {1, 1, 1, 1};
             for (size_t i = 1, k = 0; i < s.size(); i += 2, ++k) {
                 int hi = hexDigit(s[i]), lo = hexDigit(s[i + 1]);
-                if (hi < 0 || lo < 0) throw std::runtime_error(std::string(what) + ": bad colour \"" + s + "\"");
+                if (hi < 0 || lo < 0)
+                    throw std::runtime_error(std::string(what) + ": bad colour \"" + s + "\"");
                 c[k] = static_cast<float>(hi * 16 + lo) / 255.f;
             }
             return {c[0], c[1], c[2], c[3]};
@@ -47,10 +47,14 @@ ShapeSpec readShape(const json& j) {
     if (!j.is_object()) throw std::runtime_error("expected an object");
     ShapeSpec s;
     std::string kind = j.value("kind", "rect");
-    if (kind == "rect") s.kind = ShapeKind::Rect;
-    else if (kind == "roundedRect") s.kind = ShapeKind::RoundedRect;
-    else if (kind == "ellipse") s.kind = ShapeKind::Ellipse;
-    else throw std::runtime_error("kind: unknown \"" + kind + "\" (rect, roundedRect, ellipse)");
+    if (kind == "rect")
+        s.kind = ShapeKind::Rect;
+    else if (kind == "roundedRect")
+        s.kind = ShapeKind::RoundedRect;
+    else if (kind == "ellipse")
+        s.kind = ShapeKind::Ellipse;
+    else
+        throw std::runtime_error("kind: unknown \"" + kind + "\" (rect, roundedRect, ellipse)");
 
     if (!j.contains("size") || !j["size"].is_array() || j["size"].size() != 2)
         throw std::runtime_error("size: expected [width, height] in pixels");
@@ -66,10 +70,14 @@ ShapeSpec readShape(const json& j) {
         const json& g = j["gradient"];
         if (!g.is_object()) throw std::runtime_error("gradient: expected {\"direction\", \"from\", \"to\"}");
         std::string dir = g.value("direction", "vertical");
-        if (dir == "vertical") s.gradient = GradientDir::Vertical;
-        else if (dir == "horizontal") s.gradient = GradientDir::Horizontal;
-        else throw std::runtime_error("gradient.direction: unknown \"" + dir + "\" (vertical, horizontal)");
-        if (!g.contains("from") || !g.contains("to")) throw std::runtime_error("gradient: needs \"from\" and \"to\"");
+        if (dir == "vertical")
+            s.gradient = GradientDir::Vertical;
+        else if (dir == "horizontal")
+            s.gradient = GradientDir::Horizontal;
+        else
+            throw std::runtime_error("gradient.direction: unknown \"" + dir + "\" (vertical, horizontal)");
+        if (!g.contains("from") || !g.contains("to"))
+            throw std::runtime_error("gradient: needs \"from\" and \"to\"");
         s.fill = readColour(g["from"], "gradient.from");
         s.fillEnd = readColour(g["to"], "gradient.to");
     }
@@ -91,7 +99,8 @@ ShapeSpec readShape(const json& j) {
     if (j.contains("pivot")) s.pivot = {j["pivot"][0].get<float>(), j["pivot"][1].get<float>()};
     if (j.contains("border")) {
         const json& b = j["border"];
-        if (!b.is_array() || b.size() != 4) throw std::runtime_error("border: expected [left, bottom, right, top]");
+        if (!b.is_array() || b.size() != 4)
+            throw std::runtime_error("border: expected [left, bottom, right, top]");
         for (int i = 0; i < 4; ++i) s.border[i] = b[i].get<float>();
     } else {
         // Slicing keeps the corners and the outline intact by default.
@@ -110,22 +119,22 @@ float distance(const ShapeSpec& s, float px, float py, float inset) {
     if (hw <= 0 || hh <= 0) return 1e9f;
     float ax = std::abs(px), ay = std::abs(py);
     switch (s.kind) {
-    case ShapeKind::Rect: {
-        float qx = ax - hw, qy = ay - hh;
-        return std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f);
-    }
-    case ShapeKind::RoundedRect: {
-        float r = std::max(0.f, std::min(s.radius - inset, std::min(hw, hh)));
-        float qx = ax - hw + r, qy = ay - hh + r;
-        return std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f) - r;
-    }
-    case ShapeKind::Ellipse: {
-        // A close approximation of the true distance to an ellipse.
-        float k0 = std::hypot(ax / hw, ay / hh);
-        float k1 = std::hypot(ax / (hw * hw), ay / (hh * hh));
-        if (k1 <= 1e-9f) return -std::min(hw, hh);
-        return k0 * (k0 - 1.f) / k1;
-    }
+        case ShapeKind::Rect: {
+            float qx = ax - hw, qy = ay - hh;
+            return std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f);
+        }
+        case ShapeKind::RoundedRect: {
+            float r = std::max(0.f, std::min(s.radius - inset, std::min(hw, hh)));
+            float qx = ax - hw + r, qy = ay - hh + r;
+            return std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f) - r;
+        }
+        case ShapeKind::Ellipse: {
+            // A close approximation of the true distance to an ellipse.
+            float k0 = std::hypot(ax / hw, ay / hh);
+            float k1 = std::hypot(ax / (hw * hw), ay / (hh * hh));
+            if (k1 <= 1e-9f) return -std::min(hw, hh);
+            return k0 * (k0 - 1.f) / k1;
+        }
     }
     return 1e9f;
 }

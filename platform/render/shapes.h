@@ -16,18 +16,18 @@ enum class GradientDir { None, Vertical, Horizontal };
 
 struct ShapeSpec {
     ShapeKind kind = ShapeKind::Rect;
-    int width = 100, height = 100;      // pixels
-    float radius = 0;                   // corner radius of a rounded rect, px
-    Colour fill = Colour::white();      // top (vertical) or left (horizontal) end of a gradient
+    int width = 100, height = 100;  // pixels
+    float radius = 0;               // corner radius of a rounded rect, px
+    Colour fill = Colour::white();  // top (vertical) or left (horizontal) end of a gradient
     GradientDir gradient = GradientDir::None;
-    Colour fillEnd = Colour::white();   // bottom or right end of a gradient
+    Colour fillEnd = Colour::white();  // bottom or right end of a gradient
     Colour outline = Colour::black();
-    float outlineWidth = 0;             // px, drawn inside the edge
-    Colour light{1, 1, 1, 0.5f};        // the light top edge
-    float lightWidth = 0;               // px; 0: none
+    float outlineWidth = 0;       // px, drawn inside the edge
+    Colour light{1, 1, 1, 0.5f};  // the light top edge
+    float lightWidth = 0;         // px; 0: none
     float pixelsPerUnit = 100;
     Vec2 pivot{0.5f, 0.5f};
-    float border[4] = {0, 0, 0, 0};     // nine-slice borders (left, bottom, right, top)
+    float border[4] = {0, 0, 0, 0};  // nine-slice borders (left, bottom, right, top)
 };
 
 // Parses one declaration; nullopt and a message on error.

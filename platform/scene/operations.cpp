@@ -32,10 +32,14 @@ std::string describe(const OperationCall& call) {
 }
 
 void readArgument(JsonView v, OpArg& out, LoadContext& ctx) {
-    if (v.isNull()) out = OpArg::none();
-    else if (v.isBool()) out = OpArg::of(v.asBool());
-    else if (v.isNumber()) out = OpArg::of(v.asNumber());
-    else if (v.isString()) out = OpArg::of(v.asString());
+    if (v.isNull())
+        out = OpArg::none();
+    else if (v.isBool())
+        out = OpArg::of(v.asBool());
+    else if (v.isNumber())
+        out = OpArg::of(v.asNumber());
+    else if (v.isString())
+        out = OpArg::of(v.asString());
     else if (v.isObject() && v.has("object")) {
         out = OpArg{};
         out.kind = OpArg::Kind::Object;
@@ -89,8 +93,8 @@ bool isOfType(const Component& c, std::string_view typeName) {
 bool call(Component& c, std::string_view name, const OpArg& arg) {
     const Fn* fn = find(c, name);
     if (!fn) {
-        Log::error("operations: " + std::string(c.typeName()) + " on \"" + c.name() + "\" has no operation \"" +
-                   std::string(name) + "\"");
+        Log::error("operations: " + std::string(c.typeName()) + " on \"" + c.name() +
+                   "\" has no operation \"" + std::string(name) + "\"");
         return false;
     }
     (*fn)(c, arg);

@@ -37,11 +37,33 @@ struct OpArg {
     Ref<GameObject> object;
 
     static OpArg none() { return {}; }
-    static OpArg of(bool b) { OpArg a; a.kind = Kind::Bool; a.boolean = b; a.number = b ? 1 : 0; return a; }
-    static OpArg of(double n) { OpArg a; a.kind = Kind::Number; a.number = n; a.boolean = n != 0; return a; }
-    static OpArg of(std::string s) { OpArg a; a.kind = Kind::String; a.text = std::move(s); return a; }
+    static OpArg of(bool b) {
+        OpArg a;
+        a.kind = Kind::Bool;
+        a.boolean = b;
+        a.number = b ? 1 : 0;
+        return a;
+    }
+    static OpArg of(double n) {
+        OpArg a;
+        a.kind = Kind::Number;
+        a.number = n;
+        a.boolean = n != 0;
+        return a;
+    }
+    static OpArg of(std::string s) {
+        OpArg a;
+        a.kind = Kind::String;
+        a.text = std::move(s);
+        return a;
+    }
     static OpArg of(const char* s) { return of(std::string(s)); }
-    static OpArg of(GameObject* g) { OpArg a; a.kind = Kind::Object; a.object = g; return a; }
+    static OpArg of(GameObject* g) {
+        OpArg a;
+        a.kind = Kind::Object;
+        a.object = g;
+        return a;
+    }
 };
 
 // A call bound in content: an operation of a component on a target object.
@@ -78,13 +100,20 @@ namespace detail {
 template <class A>
 std::decay_t<A> opArgAs(const OpArg& a) {
     using T = std::decay_t<A>;
-    if constexpr (std::is_same_v<T, bool>) return a.boolean;
-    else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) return static_cast<T>(static_cast<long long>(a.number));
-    else if constexpr (std::is_floating_point_v<T>) return static_cast<T>(a.number);
-    else if constexpr (std::is_same_v<T, std::string>) return a.text;
-    else if constexpr (std::is_same_v<T, GameObject*>) return a.object.get();
-    else if constexpr (std::is_same_v<T, Transform*>) return a.object ? &a.object->transform() : nullptr;
-    else static_assert(sizeof(T) == 0, "unsupported operation argument type");
+    if constexpr (std::is_same_v<T, bool>)
+        return a.boolean;
+    else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+        return static_cast<T>(static_cast<long long>(a.number));
+    else if constexpr (std::is_floating_point_v<T>)
+        return static_cast<T>(a.number);
+    else if constexpr (std::is_same_v<T, std::string>)
+        return a.text;
+    else if constexpr (std::is_same_v<T, GameObject*>)
+        return a.object.get();
+    else if constexpr (std::is_same_v<T, Transform*>)
+        return a.object ? &a.object->transform() : nullptr;
+    else
+        static_assert(sizeof(T) == 0, "unsupported operation argument type");
 }
 }  // namespace detail
 

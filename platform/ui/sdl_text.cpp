@@ -31,8 +31,8 @@ TTF_Font* TextCache::font(int pixelSize) {
 
 TextCache::Rendered TextCache::get(const std::string& text, int pixelSize, int wrapWidth, int lineAlign) {
     if (text.empty()) return {};
-    std::string key = std::to_string(pixelSize) + "/" + std::to_string(wrapWidth) + "/" + std::to_string(lineAlign) +
-                      "/" + text;
+    std::string key = std::to_string(pixelSize) + "/" + std::to_string(wrapWidth) + "/" +
+                      std::to_string(lineAlign) + "/" + text;
     if (auto it = entries_.find(key); it != entries_.end()) {
         it->second.lastUsed = frame_;
         return it->second.r;
@@ -42,7 +42,7 @@ TextCache::Rendered TextCache::get(const std::string& text, int pixelSize, int w
     SDL_Surface* s = nullptr;
     const SDL_Color white{255, 255, 255, 255};
     if (wrapWidth > 0) {
-        TTF_SetFontWrappedAlign(f, lineAlign == 0 ? TTF_WRAPPED_ALIGN_LEFT
+        TTF_SetFontWrappedAlign(f, lineAlign == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                    : lineAlign == 1 ? TTF_WRAPPED_ALIGN_CENTER
                                                     : TTF_WRAPPED_ALIGN_RIGHT);
         s = TTF_RenderUTF8_Blended_Wrapped(f, text.c_str(), white, static_cast<Uint32>(wrapWidth));

@@ -63,7 +63,8 @@ UiRect normalised(float x0, float y0, float x1, float y1) {
 void collectGraphics(const GameObject& obj, std::vector<UiGraphic*>& out) {
     if (!obj.activeInHierarchy()) return;
     for (auto& c : obj.components())
-        if (auto* g = dynamic_cast<UiGraphic*>(c.get()); g && g->isActiveAndEnabled() && !g->isDestroyPending())
+        if (auto* g = dynamic_cast<UiGraphic*>(c.get());
+            g && g->isActiveAndEnabled() && !g->isDestroyPending())
             out.push_back(g);
     for (auto* ch : obj.transform().children()) collectGraphics(ch->gameObject(), out);
 }
@@ -109,7 +110,8 @@ std::vector<Canvas*> Canvas::active() {
     std::vector<Canvas*> out;
     for (auto& r : state().canvases)
         if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && !c->isDestroyPending()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     return out;
 }
 
@@ -169,7 +171,8 @@ Colour UiGraphic::drawnColour() const {
         if (b && !b->interactable) {
             // Greyed: mostly desaturated, dimmed and a little see-through.
             float grey = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
-            c = {lerpf(c.r, grey, 0.7f) * 0.8f, lerpf(c.g, grey, 0.7f) * 0.8f, lerpf(c.b, grey, 0.7f) * 0.8f, c.a * 0.6f};
+            c = {lerpf(c.r, grey, 0.7f) * 0.8f, lerpf(c.g, grey, 0.7f) * 0.8f, lerpf(c.b, grey, 0.7f) * 0.8f,
+                 c.a * 0.6f};
             break;
         }
     }
@@ -290,10 +293,10 @@ struct EnumNames<UiImageType> {
 template <>
 struct EnumNames<TextAlign> {
     static inline const std::vector<std::pair<const char*, TextAlign>> values{
-        {"UpperLeft", TextAlign::UpperLeft},     {"UpperCenter", TextAlign::UpperCenter},
-        {"UpperRight", TextAlign::UpperRight},   {"MiddleLeft", TextAlign::MiddleLeft},
+        {"UpperLeft", TextAlign::UpperLeft},       {"UpperCenter", TextAlign::UpperCenter},
+        {"UpperRight", TextAlign::UpperRight},     {"MiddleLeft", TextAlign::MiddleLeft},
         {"MiddleCenter", TextAlign::MiddleCenter}, {"MiddleRight", TextAlign::MiddleRight},
-        {"LowerLeft", TextAlign::LowerLeft},     {"LowerCenter", TextAlign::LowerCenter},
+        {"LowerLeft", TextAlign::LowerLeft},       {"LowerCenter", TextAlign::LowerCenter},
         {"LowerRight", TextAlign::LowerRight}};
 };
 

@@ -57,8 +57,8 @@ public:
     const char* typeName() const override { return "RectTransform"; }
     Vec2 anchorMin{0.5f, 0.5f};  // fractions of the parent's rect
     Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 sizeDelta{100, 100};    // size beyond the anchors' span, in reference px
-    Vec2 pivot{0.5f, 0.5f};      // 0..1 in this rect
+    Vec2 sizeDelta{100, 100};  // size beyond the anchors' span, in reference px
+    Vec2 pivot{0.5f, 0.5f};    // 0..1 in this rect
 
     Vec2 anchoredPosition() const { return transform().localPosition().xy(); }
     void setAnchoredPosition(Vec2 p);
@@ -91,9 +91,9 @@ enum class UiImageType { Simple, Sliced, Filled };
 class UiImage : public UiGraphic {
 public:
     const char* typeName() const override { return "UiImage"; }
-    SpritePtr sprite;        // none: a plain rectangle of the colour
+    SpritePtr sprite;  // none: a plain rectangle of the colour
     UiImageType type = UiImageType::Simple;
-    float fillAmount = 1;    // Filled: the shown part, from the left
+    float fillAmount = 1;  // Filled: the shown part, from the left
     bool preserveAspect = false;
     // The part of the rect that is drawn (fill and aspect applied), in
     // canvas reference pixels, and the matching part of the sprite (0..1).
@@ -101,7 +101,17 @@ public:
     float drawnFraction() const { return type == UiImageType::Filled ? clamp01(fillAmount) : 1.f; }
 };
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 class UiText : public UiGraphic {
 public:

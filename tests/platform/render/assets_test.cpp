@@ -1,12 +1,13 @@
 // Pictures by name: emoji, drawn shapes and PNG files, their sizes (needed
 // headless) and their pixels, and what a missing picture becomes.
+#include "platform/render/assets.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "harness/scenario.h"
-#include "platform/render/assets.h"
 #include "platform/render/image.h"
 
 using namespace pb;
@@ -46,7 +47,10 @@ TEST(EmojiPictures, HaveTheFontsSizeTimesTheirScale) {
     struct Case {
         const char* name;
         float w, h;
-    } cases[] = {{"emoji:🍎", 136, 128}, {"emoji:🍎@1.5", 204, 192}, {"emoji:🦊@0.5", 68, 64}, {"emoji:🧑‍🍳", 136, 128}};
+    } cases[] = {{"emoji:🍎", 136, 128},
+                 {"emoji:🍎@1.5", 204, 192},
+                 {"emoji:🦊@0.5", 68, 64},
+                 {"emoji:🧑‍🍳", 136, 128}};
     for (auto& c : cases) {
         SpritePtr sp = Assets::sprite(c.name);
         ASSERT_TRUE(sp) << c.name;

@@ -49,7 +49,8 @@ protected:
     }
 
     // A square of `side` world units in one colour (the white shape, tinted).
-    SpriteRenderer* square(const char* name, Vec3 at, float side, Colour c, const char* layer = "Default", int order = 0) {
+    SpriteRenderer* square(const char* name, Vec3 at, float side, Colour c, const char* layer = "Default",
+                           int order = 0) {
         GameObject* go = s.world().createObject(name);
         go->transform().setLocalPosition(at);
         go->transform().setLocalScale({side / 0.16f, side / 0.16f, 1});
@@ -71,10 +72,12 @@ protected:
     // A world point's pixel in a 1280x723 window with the camera at the origin.
     static std::pair<int, int> pixelOf(Vec2 w, Vec2 cam = {0, 0}) {
         float unit = 723.f / 10.f;
-        return {static_cast<int>(640 + (w.x - cam.x) * unit), static_cast<int>(361.5f - (w.y - cam.y) * unit)};
+        return {static_cast<int>(640 + (w.x - cam.x) * unit),
+                static_cast<int>(361.5f - (w.y - cam.y) * unit)};
     }
 
-    void expectColour(const Image& img, Vec2 world, int r, int g, int b, const char* what, Vec2 cam = {0, 0}) {
+    void expectColour(const Image& img, Vec2 world, int r, int g, int b, const char* what,
+                      Vec2 cam = {0, 0}) {
         auto [x, y] = pixelOf(world, cam);
         auto p = img.at(x, y);
         EXPECT_LE(img.distance(x, y, r, g, b), kTolerance)

@@ -20,6 +20,7 @@ TEST(Letterbox, KeepsTheGamesAspectCentredInAnyWindow) {
     };
     for (auto& c : cases) {
         GameArea a = fitGameArea(c.w, c.h);
-        EXPECT_EQ(a, c.expected) << c.w << "x" << c.h << ": got " << a.x << "," << a.y << " " << a.w << "x" << a.h;
+        EXPECT_EQ(a, c.expected) << c.w << "x" << c.h << ": got " << a.x << "," << a.y << " " << a.w << "x"
+                                 << a.h;
     }
 }

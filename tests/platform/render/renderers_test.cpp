@@ -1,11 +1,12 @@
 // Renderer bounds and corners (what hit tests, culling and the depth rule
 // read), sorting layers, draw serials and the renderers' scene-file fields.
+#include "platform/render/renderers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "harness/scenario.h"
-#include "platform/render/renderers.h"
 
 using namespace pb;
 
@@ -44,12 +45,66 @@ TEST(SpriteBounds, FollowTheTransformAndPivot) {
     const BoundsCase cases[] = {
         {"plain", {100, 100}, {0.5f, 0.5f}, {2, 3, 0}, 0, {1, 1, 1}, {1, 1, 1}, false, {2, 3}, {0.5f, 0.5f}},
         {"scaled", {100, 100}, {0.5f, 0.5f}, {0, 0, 0}, 0, {2, 1, 1}, {1, 1, 1}, false, {0, 0}, {1, 0.5f}},
-        {"turned a quarter", {200, 100}, {0.5f, 0.5f}, {0, 0, 0}, 90, {1, 1, 1}, {1, 1, 1}, false, {0, 0}, {0.5f, 1}},
-        {"turned an eighth", {100, 100}, {0.5f, 0.5f}, {0, 0, 0}, 45, {1, 1, 1}, {1, 1, 1}, false, {0, 0}, {r2, r2}},
-        {"pivot at the corner", {100, 100}, {0, 0}, {0, 0, 0}, 0, {1, 1, 1}, {1, 1, 1}, false, {0.5f, 0.5f}, {0.5f, 0.5f}},
-        {"flipped about its pivot", {100, 100}, {0, 0}, {0, 0, 0}, 0, {1, 1, 1}, {1, 1, 1}, true, {-0.5f, 0.5f}, {0.5f, 0.5f}},
-        {"mirrored by scale", {100, 100}, {0, 0}, {0, 0, 0}, 0, {-1, 1, 1}, {1, 1, 1}, false, {-0.5f, 0.5f}, {0.5f, 0.5f}},
-        {"under a scaled parent", {100, 100}, {0.5f, 0.5f}, {1, 0, 0}, 0, {1, 1, 1}, {3, 3, 1}, false, {3, 0}, {1.5f, 1.5f}},
+        {"turned a quarter",
+         {200, 100},
+         {0.5f, 0.5f},
+         {0, 0, 0},
+         90,
+         {1, 1, 1},
+         {1, 1, 1},
+         false,
+         {0, 0},
+         {0.5f, 1}},
+        {"turned an eighth",
+         {100, 100},
+         {0.5f, 0.5f},
+         {0, 0, 0},
+         45,
+         {1, 1, 1},
+         {1, 1, 1},
+         false,
+         {0, 0},
+         {r2, r2}},
+        {"pivot at the corner",
+         {100, 100},
+         {0, 0},
+         {0, 0, 0},
+         0,
+         {1, 1, 1},
+         {1, 1, 1},
+         false,
+         {0.5f, 0.5f},
+         {0.5f, 0.5f}},
+        {"flipped about its pivot",
+         {100, 100},
+         {0, 0},
+         {0, 0, 0},
+         0,
+         {1, 1, 1},
+         {1, 1, 1},
+         true,
+         {-0.5f, 0.5f},
+         {0.5f, 0.5f}},
+        {"mirrored by scale",
+         {100, 100},
+         {0, 0},
+         {0, 0, 0},
+         0,
+         {-1, 1, 1},
+         {1, 1, 1},
+         false,
+         {-0.5f, 0.5f},
+         {0.5f, 0.5f}},
+        {"under a scaled parent",
+         {100, 100},
+         {0.5f, 0.5f},
+         {1, 0, 0},
+         0,
+         {1, 1, 1},
+         {3, 3, 1},
+         false,
+         {3, 0},
+         {1.5f, 1.5f}},
     };
     for (const auto& c : cases) {
         test::Scenario s;
@@ -128,7 +183,8 @@ TEST(LineBounds, CoverThePointsAndTheWidestWidth) {
 
 TEST(SortingLayers, DrawInTheGamesOrderAndUnknownNamesDrawAsDefault) {
     test::Scenario s;
-    const char* order[] = {"Default", "Default_Layer", "Character_Layer", "Drag_Layer", "PopUp_Layer", "PopUpDrag_Layer"};
+    const char* order[] = {"Default",    "Default_Layer", "Character_Layer",
+                           "Drag_Layer", "PopUp_Layer",   "PopUpDrag_Layer"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(SortingLayers::indexOf(order[i]), i) << order[i];
     EXPECT_EQ(SortingLayers::indexOf("Nowhere"), SortingLayers::indexOf("Default"));
 

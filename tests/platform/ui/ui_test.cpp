@@ -1,6 +1,8 @@
 // The UI canvas: layout in reference pixels, hit tests, the event system's
 // answers, and button clicks with listeners bound in scene files. All of it
 // headless: nothing here needs a window.
+#include "platform/ui/ui.h"
+
 #include <gtest/gtest.h>
 
 #include "harness/scenario.h"
@@ -8,7 +10,6 @@
 #include "platform/render/camera.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/operations.h"
-#include "platform/ui/ui.h"
 
 using namespace pb;
 
