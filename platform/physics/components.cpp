@@ -10,10 +10,6 @@
 
 namespace pb {
 
-template <>
-struct EnumNames<BodyType> {
-    static const std::vector<std::pair<const char*, BodyType>> values;
-};
 const std::vector<std::pair<const char*, BodyType>> EnumNames<BodyType>::values = {
     {"Dynamic", BodyType::Dynamic}, {"Kinematic", BodyType::Kinematic}, {"Static", BodyType::Static}};
 

@@ -40,6 +40,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/scene/game_object.h"
@@ -165,6 +166,15 @@ public:
 };
 
 enum class BodyType { Dynamic, Kinematic, Static };
+
+// Body types by name for scene files ("Dynamic", "Kinematic", "Static"); the
+// table behind it lives with the field tables of the physics components.
+template <class E>
+struct EnumNames;
+template <>
+struct EnumNames<BodyType> {
+    static const std::vector<std::pair<const char*, BodyType>> values;
+};
 
 enum RigidbodyConstraints : uint32_t {
     ConstraintsNone = 0,
