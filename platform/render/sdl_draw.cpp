@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 #include "platform/anim/animator.h"
 #include "platform/render/camera.h"
+#include "platform/render/draw_order.h"
 #include "platform/render/overlay.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/world.h"
@@ -20,17 +20,6 @@ SDL_Color toSdl(Colour c) {
     auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
     return {b(c.r), b(c.g), b(c.b), b(c.a)};
 }
-
-// What one drawn thing is, for sorting.
-struct Item {
-    int layer;
-    int order;
-    uint64_t serial;
-    const Component* what;
-    bool particles;
-};
-
-constexpr uint64_t kParticleSerialBase = uint64_t{1} << 62;
 
 // Nine-slice cut positions of one axis: the ends stay at their border sizes
 // unless the whole is smaller than both borders together.
@@ -225,27 +214,15 @@ struct SceneDrawer::Impl {
         unitY = area.h / (2 * cam->orthographicSize);
         unitX = area.w / (2 * cam->halfWidth());
 
-        std::vector<Item> items;
-        for (Renderer* r : world.findObjectsOfType<Renderer>())
-            if (r->isVisible() && !r->isDestroyPending())
-                items.push_back({SortingLayers::indexOf(r->sortingLayerName), r->sortingOrder,
-                                 r->drawSerial(), r, false});
-        for (ParticleSystem* p : world.findObjectsOfType<ParticleSystem>())
-            if (p->isActiveAndEnabled() && !p->particles.empty())
-                items.push_back({SortingLayers::indexOf(p->sortingLayerName), p->sortingOrder,
-                                 kParticleSerialBase + p->slot(), p, true});
-        std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
-            return std::tie(x.layer, x.order, x.serial) < std::tie(y.layer, y.order, y.serial);
-        });
-        for (const Item& it : items) {
+        for (const DrawItem& it : drawOrder(world)) {
             ++stats->items;
             if (it.particles)
-                drawParticles(static_cast<const ParticleSystem&>(*it.what));
-            else if (auto* s = dynamic_cast<const SpriteRenderer*>(it.what))
-                drawSprite(*s);
-            else if (auto* m = dynamic_cast<const SkinnedSpriteMesh*>(it.what))
+                drawParticles(*it.particles);
+            else if (auto* sr = dynamic_cast<const SpriteRenderer*>(it.renderer))
+                drawSprite(*sr);
+            else if (auto* m = dynamic_cast<const SkinnedSpriteMesh*>(it.renderer))
                 drawMesh(*m);
-            else if (auto* l = dynamic_cast<const LineRenderer*>(it.what))
+            else if (auto* l = dynamic_cast<const LineRenderer*>(it.renderer))
                 drawLine(*l);
         }
         flush();
