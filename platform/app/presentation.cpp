@@ -34,7 +34,18 @@ struct Presentation::Impl {
     std::string name;
     Uint64 lastPace = 0;
 
+    // When the graphics device is lost (Android after a pause, Direct3D) the
+    // textures are gone: forget them, and they are made again when drawn.
+    static int onEvent(void* self, SDL_Event* e) {
+        auto* impl = static_cast<Impl*>(self);
+        if (e->type == SDL_RENDER_DEVICE_RESET || e->type == SDL_RENDER_TARGETS_RESET)
+            impl->devicesLost = true;
+        return 0;
+    }
+    bool devicesLost = false;
+
     ~Impl() {
+        SDL_DelEventWatch(&Impl::onEvent, this);
         drawer.reset();
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
@@ -55,6 +66,10 @@ struct Presentation::Impl {
     }
 
     void render() {
+        if (devicesLost) {
+            devicesLost = false;
+            drawer = std::make_unique<render::SceneDrawer>(renderer);
+        }
         GameArea a = area();
         Screen::setSize(a.w, a.h);
         if (world) drawer->draw(*world, a);
@@ -108,6 +123,7 @@ std::unique_ptr<Presentation> Presentation::create(const WindowOptions& o, std::
     impl->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     impl->vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && !virtualDisplay;
     impl->drawer = std::make_unique<render::SceneDrawer>(impl->renderer);
+    SDL_AddEventWatch(&Impl::onEvent, impl.get());
     Log::info("window: " + std::to_string(o.width) + "x" + std::to_string(o.height) + " with the " +
               impl->name + " renderer" + (impl->vsync ? " (vsync)" : ""));
     GameArea a = impl->area();
