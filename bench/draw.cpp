@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
     for (int f = 0; f < frames; ++f) world.step(1.f / 60);
     double engine = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
     int batches = window->lastBatches();
+    start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f) window->drawFrame();
+    double drawOnly =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
     window->detach(world);
 
     double bare = render::bareSdlFrameSeconds(sorted, kWidth, kHeight, frames);
@@ -89,7 +93,9 @@ int main(int argc, char** argv) {
     }
     std::printf("sprites: %d, frames: %d, renderer: %s\n", kSprites, frames, window->rendererName().c_str());
     std::printf("engine frame (scene step + draw + present): %.2f ms, %d batches\n", engine * 1e3, batches);
-    std::printf("bare SDL loop (RenderCopyEx per sprite):   %.2f ms\n", bare * 1e3);
-    std::printf("ratio engine / bare: %.2f\n", engine / bare);
+    std::printf("engine drawing alone (draw + present):       %.2f ms\n", drawOnly * 1e3);
+    std::printf("bare SDL loop (RenderCopyEx per sprite):     %.2f ms\n", bare * 1e3);
+    std::printf("ratio engine frame / bare: %.2f, engine drawing / bare: %.2f\n", engine / bare,
+                drawOnly / bare);
     return 0;
 }
