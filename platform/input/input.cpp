@@ -54,24 +54,24 @@ void InputSystem::beginFrame() {
     // The primary pointer follows the first finger that went down while no
     // other was pressing.
     pointerDown_ = pointerUp_ = false;
-    if (pointerFinger_ >= 0) {
-        auto it = std::find_if(tracked_.begin(), tracked_.end(), [&](auto& t) { return t.id == pointerFinger_; });
+    if (pointerFinger_) {
+        auto it = std::find_if(tracked_.begin(), tracked_.end(), [&](auto& t) { return t.id == *pointerFinger_; });
         size_t idx = static_cast<size_t>(it - tracked_.begin());
         if (it == tracked_.end() || touches_[idx].phase == TouchPhase::Ended ||
             touches_[idx].phase == TouchPhase::Canceled) {
             if (it != tracked_.end()) pointer_ = it->position;
             pointerUp_ = true;
-            pointerFinger_ = -1;
+            pointerFinger_.reset();
         } else {
             pointer_ = it->position;
         }
     }
-    if (pointerFinger_ < 0 && !pointerUp_ && !touches_.empty() && touches_[0].phase == TouchPhase::Began) {
+    if (!pointerFinger_ && !pointerUp_ && !touches_.empty() && touches_[0].phase == TouchPhase::Began) {
         pointerFinger_ = tracked_[0].id;
         pointer_ = tracked_[0].position;
         pointerDown_ = true;
     }
-    pointerHeld_ = pointerFinger_ >= 0;
+    pointerHeld_ = pointerFinger_.has_value();
 
     backDown_ = raw.backPressed;
     backHeld_ = raw.backKey;

@@ -12,6 +12,7 @@
 //   Canceled  the platform took it away (reported for one frame)
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -79,7 +80,7 @@ private:
     std::vector<Tracked> tracked_;
     std::vector<Touch> touches_;
     Vec2 pointer_{};
-    int64_t pointerFinger_ = -1;
+    std::optional<int64_t> pointerFinger_;  // the finger the pointer follows
     bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
     bool backDown_ = false, backHeld_ = false, quit_ = false;
 };
