@@ -16,6 +16,7 @@
 #include "platform/input/input_script.h"
 #include "platform/io/services.h"
 #include "platform/render/assets.h"
+#include "platform/scene/scene_dump.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
 #include "platform/serial/print_save.h"
@@ -72,6 +73,12 @@ bool resolveScene(World& world, const std::string& wanted, std::string& name, st
         return true;
     }
     error = "there is no scene or scene file \"" + wanted + "\"";
+    return false;
+}
+
+bool dumpScene(const World& world, const app::Options& opt) {
+    if (opt.dumpScene.empty() || SceneDump::writeFile(world, opt.dumpScene)) return true;
+    std::fprintf(stderr, "pebblestreet: cannot write %s\n", opt.dumpScene.c_str());
     return false;
 }
 
@@ -138,7 +145,7 @@ int main(int argc, char** argv) {
             if (Device::quitRequested() || world.input().quitRequested()) break;
             if (opt.frames < 0 && script && script->finished()) break;
         }
-        return 0;
+        return dumpScene(world, opt) ? 0 : 1;
     }
 
     WindowOptions wo;
@@ -167,5 +174,6 @@ int main(int argc, char** argv) {
     }
     window->detach(world);
     Audio::closeDevice();
+    if (!dumpScene(world, opt)) status = 1;
     return status;
 }

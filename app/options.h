@@ -16,6 +16,7 @@ struct Options {
     std::optional<unsigned long long> seed;
     std::string inputScript;
     std::string printSave;
+    std::string dumpScene;
     bool help = false;
     int width = 1280, height = 723;
 };

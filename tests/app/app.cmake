@@ -9,3 +9,6 @@ add_test(NAME app_rejects_missing_scene COMMAND $<TARGET_FILE:pebblestreet> --he
 set_tests_properties(app_rejects_missing_scene PROPERTIES WILL_FAIL TRUE)
 add_test(NAME app_help COMMAND $<TARGET_FILE:pebblestreet> --help)
 set_tests_properties(app_help PROPERTIES PASS_REGULAR_EXPRESSION "--input-script")
+add_test(NAME app_window_and_headless_play_the_same
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/same_play.sh $<TARGET_FILE:pebblestreet> ${CMAKE_BINARY_DIR}/same-play)
+set_tests_properties(app_window_and_headless_play_the_same PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
