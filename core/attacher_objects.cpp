@@ -147,6 +147,11 @@ void HingeMachinesObjects::onPointerUp() {
     if (held) release();
 }
 
+void HingeMachinesObjects::onDisable() {
+    // No update comes to see the release: let go of the camera now.
+    if (held) release();
+}
+
 void HingeMachinesObjects::release() {
     held = false;
     CameraController::stop = false;

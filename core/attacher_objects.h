@@ -66,6 +66,7 @@ public:
 
     void onPointerDown() override;
     void onPointerUp() override;
+    void onDisable() override;
     void update() override;
 
     bool isHeld() const { return held; }

@@ -55,6 +55,15 @@ void ItemMover::onDisable() {
     MainScript::OnMouseDown.remove(this, handlerId<&ItemMover::OnTouchBegin>());
     MainScript::OnMouseMoved.remove(this, handlerId<&ItemMover::OnTouchMoved>());
     MainScript::OnMouseEnded.remove(this, handlerId<&ItemMover::OnTouchEnded>());
+    // The settling sequence ends with the mover (a scene left mid-drag): the
+    // camera lock it holds is class-level and would keep the next scene
+    // from scrolling, so the drag is given up here. The thing's own areas
+    // are left alone: its scene may be going away around it.
+    if (stop) {
+        selectedItem = nullptr;
+        CameraController::stop = false;
+        stop = false;
+    }
 }
 
 void ItemMover::start() {

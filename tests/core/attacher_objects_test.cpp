@@ -130,6 +130,15 @@ TEST(HingedPart, FollowsTheFingerWithItsChainAndTurnsTowardsItsFocusOverSeveralF
     s.fingerUp();
     s.step();
     EXPECT_FALSE(CameraController::stop);
+
+    // Switched off while held (its machine hidden), it lets go of the camera.
+    s.fingerDown(hook.transform().position());
+    s.step();
+    ASSERT_TRUE(CameraController::stop);
+    hinge->setEnabled(false);
+    EXPECT_FALSE(CameraController::stop);
+    s.fingerUp();
+    s.step();
 }
 
 }  // namespace

@@ -221,5 +221,37 @@ TEST(ItemMover, PickedUpAgainMidGlideTheThingStaysWithTheFingerAndThatGlideNever
     EXPECT_EQ(arrivals, 0);
 }
 
+// The room the child goes to next: wide enough to scroll.
+const char* kNextRoom = R"({"scene": "Next Room", "objects": [
+  {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+   "components": [{"type": "Camera", "orthographicSize": 5}, {"type": "CameraController"}]},
+  {"name": "Background", "components": [
+    {"type": "SpriteRenderer", "sprite": "emoji:🟫", "drawMode": "Sliced", "size": [40, 10]},
+    {"type": "MainScript", "bgTransform": "Background"}]}
+]})";
+
+TEST(ItemMover, LeavingTheSceneMidDragLeavesTheNextSceneFreeToScroll) {
+    Scenario s;
+    ASSERT_TRUE(s.loadFile("content/scenes/playroom.json"));
+    s.step(2);
+    Vec3 apple = s.get("Room/Apple").transform().position();
+    s.fingerDown(apple);
+    s.step();
+    s.fingerMove(apple + Vec3(1, 1, 0));
+    s.step();
+    ASSERT_TRUE(CameraController::stop);
+
+    ASSERT_TRUE(s.loadText(kNextRoom));  // e.g. the back key, with the apple still held
+    EXPECT_FALSE(CameraController::stop);
+    EXPECT_FALSE(ItemMover::selectedItem);
+    s.fingerUp();
+    s.step();
+    s.fingerDownScreen({900, 300});
+    s.step();
+    s.fingerMoveScreen({700, 300});
+    s.step();
+    EXPECT_GT(Camera::main()->transform().position().x, 2.f) << "the new room scrolls under the finger";
+}
+
 }  // namespace
 }  // namespace pb::test
