@@ -27,6 +27,9 @@ PB_COMPONENT(Interactable, Component) {
     f.field("isLoopType", &Interactable::isLoopType);
     f.field("ClipVolume", &Interactable::ClipVolume);
     f.field("myAudioSource", &Interactable::myAudioSource);
+    f.field("originalScale", &Interactable::originalScale);
+    f.field("originalPosition", &Interactable::originalPosition);
+    f.field("originalRotation", &Interactable::originalRotation);
     f.field("lastInteractedWithObject", &Interactable::lastInteractedWithObject);
 }
 

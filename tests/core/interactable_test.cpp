@@ -92,5 +92,21 @@ TEST(SetUpPlace, IsRecordedOnceAndResetOnAnUntouchedThingChangesNothing) {
     EXPECT_FALSE(jar.isAllowToDrag);
 }
 
+TEST(SetUpPlace, ACopyTakenAtOnceKeepsTheTiltItsOriginalWasSetUpWith) {
+    // As a spawner does: copy a thing and start dragging the copy in the
+    // same frame, before the copy's own start step has run.
+    Scenario s;
+    SceneKit kit(s.world());
+    Interactable& flag = kit.thing("Flag", {-3, 1});
+    flag.transform().setEulerAngles({0, 0, 30});
+    kit.finish();
+    s.step();
+    GameObject* copy = s.world().instantiate(flag.gameObject());
+    copy->transform().setPosition({3, 1, 0});
+    ItemMover::instance->OnTouchBegin(kit.camera->worldToScreenPoint({3, 1, 0}));
+    ASSERT_TRUE(ItemMover::selectedItem == copy);
+    EXPECT_NEAR(copy->transform().eulerAngles().z, 30.f, 1e-3);
+}
+
 }  // namespace
 }  // namespace pb::test
