@@ -69,12 +69,13 @@ int PlacingObjectData::getSortingOrderToPlace() {
 }
 
 std::string PlacingObjectData::getSortingLayerNameToPlace() {
-    if (isManualMode) return sortingLayerNameOfPlacingObject;
-    std::string layer;
-    if (objectForReference_SP) layer = objectForReference_SP->sortingLayerName;
-    if (objectForReference_SMI) layer = objectForReference_SMI->sortingLayerName;
-    sortingLayerNameOfPlacingObject = layer;
-    return layer;
+    // Without a reference the scene's value stands, as the order does.
+    if (!isManualMode) {
+        if (objectForReference_SP) sortingLayerNameOfPlacingObject = objectForReference_SP->sortingLayerName;
+        if (objectForReference_SMI)
+            sortingLayerNameOfPlacingObject = objectForReference_SMI->sortingLayerName;
+    }
+    return sortingLayerNameOfPlacingObject;
 }
 
 void PlacingObjectData::PlayObjectPlacedEvent(Transform* pointObject) { OnObjectPlaced.invoke(pointObject); }

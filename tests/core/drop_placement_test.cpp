@@ -171,6 +171,32 @@ TEST_F(DropPlacement, LetGoInTheAirItDropsInHalfASecondOntoWhatLiesBelow) {
     EXPECT_EQ(box.getComponent<Rigidbody2D>()->constraints, static_cast<uint32_t>(FreezeAll));
 }
 
+TEST_F(DropPlacement, LetGoInTheAirAboveAFreePointItGlidesDownOntoItAndAnnouncesIt) {
+    SceneKit kit(s.world());
+    floor(kit);
+    PlacingObjectData& stool = kit.area("Stool", {3, 0.5f}, {2, 1}, {{-0.5f, 0, 0}, {0.5f, 0, 0}});
+    stool.arrayOfObjectPlacedSounds = {std::make_shared<AudioClip>(AudioClip{"click"})};
+    Interactable& kitten = kit.thing("Kitten", {-4, -3});
+    kitten.transform().setLocalScale({0.9f, 0.9f, 0.9f});
+    SceneKit::accepts(kitten, stool);
+    kit.finish();
+    s.step();
+    Transform* arrivedOn = nullptr;
+    stool.OnObjectPlaced.add(this, nullptr, [&](Transform* p) { arrivedOn = p; });
+
+    Audio::clearPlayedLog();
+    carry(kitten, {3.6f, 3.5f});  // high above the stool's right place
+    Transform* right = stool.arrayOfPoints[1].get();
+    EXPECT_EQ(kitten.transform().parent(), right);
+    EXPECT_EQ(Audio::playedLog(), (std::vector<std::string>{"click"}));
+    EXPECT_EQ(kitten.transform().localScale(), Vec3(0.9f, 0.9f, 0.9f));
+    EXPECT_TRUE(kitten.lastInteractedWithObject == &stool.gameObject());
+    EXPECT_FALSE(arrivedOn) << "announced on arrival, not before";
+    s.run(0.3f);
+    EXPECT_EQ(arrivedOn, right);
+    EXPECT_LT(Vec3::distance(kitten.transform().position(), right->position()), 1e-4f);
+}
+
 TEST_F(DropPlacement, WithNothingBelowItJumpsBackToItsSetUpPlace) {
     SceneKit kit(s.world());
     GameObject& basket = kit.object("Basket", {-6, 3});

@@ -29,6 +29,7 @@ TEST(PlacingArea, DrawOrderComesFromTheReferenceTheMeshWinningOrFromTheSceneInMa
     manual.objectForReference_SP = seatSprite;
     PlacingObjectData& none = kit.area("None", {0, 0}, {1, 1});
     none.sortingOrderOfPlacingObject = 7;
+    none.sortingLayerNameOfPlacingObject = "PopUp_Layer";
     kit.finish();
     s.step();
     EXPECT_EQ(both.getSortingOrderToPlace(), 32);
@@ -36,6 +37,8 @@ TEST(PlacingArea, DrawOrderComesFromTheReferenceTheMeshWinningOrFromTheSceneInMa
     EXPECT_EQ(manual.getSortingOrderToPlace(), 40);
     EXPECT_EQ(none.getSortingOrderToPlace(), 7);
     EXPECT_EQ(spriteOnly.getSortingLayerNameToPlace(), "Character_Layer");
+    EXPECT_EQ(none.getSortingLayerNameToPlace(), "PopUp_Layer")
+        << "without a reference the scene's layer stands";
     seatSprite->sortingOrder = 50;  // follows the reference at each read
     EXPECT_EQ(spriteOnly.getSortingOrderToPlace(), 51);
     EXPECT_TRUE(both.myCollider2D && both.myCollider2D->isTrigger);
