@@ -96,6 +96,24 @@ TEST_F(Playroom, ATeddyLetGoOnTheFloorStaysThereAndOneLetGoOnTheWallDropsToTheFl
         << "down to the floor in half a second";
 }
 
+TEST_F(Playroom, ToysOnTheFloorPickedUpAndPutBackWhereTheyLayKeepTheirSize) {
+    for (const char* path : {"Room/Apple", "Room/Grapes", "Room/Teddy", "Room/Duckling", "Room/Cat"}) {
+        const Vec3 home = where(path);
+        const float before = at(path).localScale().x;
+        s.fingerDown(home);
+        s.step();
+        s.fingerMove(home + Vec3(0.5f, 0.5f, 0));
+        s.step();
+        s.fingerMove(home);
+        s.step();
+        s.fingerUp();
+        s.run(0.6f);
+        const std::string name = std::string(path).substr(5);
+        EXPECT_NEAR(at(name).localScale().x, before, 1e-3) << name;
+        EXPECT_NEAR(where(name).y, home.y, 1e-3) << name;
+    }
+}
+
 TEST_F(Playroom, TheTeddySitsOnTheChairAndTheChairTakesNoSecondGuest) {
     Animator& teddy = *s.get("Room/Teddy").getComponent<Animator>();
     carry("Room/Teddy", {-6.2f, -1.7f});
