@@ -80,14 +80,14 @@ std::optional<double> oggSeconds(const std::string& b) {
 }
 
 std::optional<double> wavSeconds(const std::string& path) {
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wavFormat;
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1, &spec, &buf, &len)) return std::nullopt;
+    if (!SDL_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1, &wavFormat, &buf, &len)) return std::nullopt;
     SDL_FreeWAV(buf);
-    double frameBytes = SDL_AUDIO_BITSIZE(spec.format) / 8.0 * spec.channels;
-    if (frameBytes <= 0 || spec.freq <= 0) return std::nullopt;
-    return len / frameBytes / spec.freq;
+    double frameBytes = SDL_AUDIO_BITSIZE(wavFormat.format) / 8.0 * wavFormat.channels;
+    if (frameBytes <= 0 || wavFormat.freq <= 0) return std::nullopt;
+    return len / frameBytes / wavFormat.freq;
 }
 
 bool endsWith(std::string_view s, std::string_view tail) {

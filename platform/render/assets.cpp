@@ -133,14 +133,14 @@ SpritePtr loadShape(const std::string& name) {
     auto it = shapes.find(name.substr(6));
     if (it == shapes.end())
         return missingSprite(name, 100, 100, "no shape \"" + name.substr(6) + "\" in shapes.json");
-    const render::ShapeSpec& spec = it->second;
+    const render::ShapeSpec& shape = it->second;
     auto s = std::make_shared<Sprite>();
     s->name = name;
-    s->widthPx = static_cast<float>(spec.width), s->heightPx = static_cast<float>(spec.height);
-    s->pixelsPerUnit = spec.pixelsPerUnit;
-    s->pivot = spec.pivot;
-    for (int i = 0; i < 4; ++i) s->border[i] = spec.border[i];
-    s->texture = std::make_shared<render::Picture>(render::rasterise(spec));
+    s->widthPx = static_cast<float>(shape.width), s->heightPx = static_cast<float>(shape.height);
+    s->pixelsPerUnit = shape.pixelsPerUnit;
+    s->pivot = shape.pivot;
+    for (int i = 0; i < 4; ++i) s->border[i] = shape.border[i];
+    s->texture = std::make_shared<render::Picture>(render::rasterise(shape));
     return s;
 }
 

@@ -159,9 +159,9 @@ std::map<std::string, ShapeSpec> parseShapesFile(const std::string& jsonText, st
         json j = json::parse(jsonText);
         if (!j.is_object() || !j.contains("shapes") || !j["shapes"].is_object())
             throw std::runtime_error("expected {\"shapes\": {NAME: {...}, ...}}");
-        for (auto& [name, spec] : j["shapes"].items()) {
+        for (auto& [name, description] : j["shapes"].items()) {
             current = name;
-            out[name] = readShape(spec);
+            out[name] = readShape(description);
         }
     } catch (std::exception& e) {
         if (error) *error = current.empty() ? e.what() : "shape \"" + current + "\": " + e.what();
