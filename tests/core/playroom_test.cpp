@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/attacher_objects.h"
+#include "core/idle_hint.h"
 #include "harness/scenario.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
@@ -241,6 +242,96 @@ TEST_F(Playroom, TheRoomScrollsUnderTheFingerBetweenItsEdgesButNotWhileAThingIsC
     scrollRightTo(40.f);
     EXPECT_NEAR(Camera::main()->transform().position().x, 21.f - halfView, 1e-3);
     EXPECT_FLOAT_EQ(Camera::main()->transform().position().z, -10.f);
+}
+
+TEST_F(Playroom, MusicLoopsQuietlyUnderTheEffectsFromTheStart) {
+    AudioSource& music = *s.get("Logic/Music").getComponent<AudioSource>();
+    AudioSource& effects = *s.get("Logic").getComponent<AudioSource>();
+    ASSERT_TRUE(music.clip);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_TRUE(music.loop);
+    EXPECT_TRUE(Audio::isSeamlessLoop(*music.clip));
+    EXPECT_LE(music.volume, effects.volume * 0.5f) << "the music sits well under the effects";
+    s.run(music.clip->length + 1.f);
+    EXPECT_TRUE(music.isPlaying()) << "and goes round again";
+}
+
+// The room left alone: the things a child can carry, and their sizes now.
+struct Sizes {
+    std::vector<std::pair<GameObject*, Vec3>> of;
+    explicit Sizes(World& w) {
+        for (Interactable* t : w.findObjectsOfType<Interactable>())
+            if (t->isAllowToDrag) of.emplace_back(&t->gameObject(), t->transform().localScale());
+    }
+    Vec3 at(const GameObject* g) const {
+        for (auto& [thing, size] : of)
+            if (thing == g) return size;
+        ADD_FAILURE() << g->name << " is not a thing to carry";
+        return {};
+    }
+};
+
+TEST_F(Playroom, LeftAloneForSixSecondsOneOrTwoThingsToCarrySwellAndSettleBackToExactlyTheirSize) {
+    IdleHint& hint = *s.get("Logic").getComponent<IdleHint>();
+    const Sizes before(s.world());
+    s.run(hint.idleSeconds - 0.2f);
+    EXPECT_TRUE(hint.pulsingThings().empty()) << "not yet";
+    s.run(0.3f);
+    const std::vector<GameObject*> pulsing = hint.pulsingThings();
+    ASSERT_GE(pulsing.size(), 1u);
+    EXPECT_LE(pulsing.size(), 2u);
+    float biggest = 0;
+    while (!hint.pulsingThings().empty()) {
+        s.step();
+        for (GameObject* g : pulsing) biggest = std::max(biggest, g->transform().localScale().x / before.at(g).x);
+    }
+    EXPECT_GT(biggest, 1.05f) << "a pulse a child can see";
+    EXPECT_LT(biggest, 1.15f) << "and a gentle one";
+    for (auto& [thing, size] : before.of) EXPECT_EQ(thing->transform().localScale(), size) << thing->name;
+}
+
+TEST_F(Playroom, ATouchMidPulseEndsItAndTheThingTakesTheSizeTheMoverGivesIt) {
+    IdleHint& hint = *s.get("Logic").getComponent<IdleHint>();
+    const Sizes before(s.world());
+    s.run(hint.idleSeconds + 0.3f);  // near the top of the first swell
+    ASSERT_FALSE(hint.pulsingThings().empty());
+    GameObject& thing = *hint.pulsingThings().front();
+    ASSERT_GT(thing.transform().localScale().x, before.at(&thing).x * 1.05f);
+
+    s.fingerDown(thing.transform().position());
+    s.step();
+    ASSERT_TRUE(ItemMover::selectedItem == &thing);
+    EXPECT_TRUE(hint.pulsingThings().empty());
+    EXPECT_EQ(thing.transform().localScale(), before.at(&thing)) << "lifted at its own size";
+    for (auto& [other, size] : before.of) EXPECT_EQ(other->transform().localScale(), size) << other->name;
+
+    const ItemMover& mover = *s.get("Logic").getComponent<ItemMover>();
+    for (Vec3 to : {Vec3(-3.f, -1.f), Vec3(0.5f, -3.9f)}) {
+        s.fingerMove(to);
+        s.step();
+        const float t = std::clamp(thing.transform().position().y / mover.BottomYLimit, 0.f, 1.f);
+        const float byHeight = mover.minScaling + (mover.maxScaling - mover.minScaling) * t;
+        EXPECT_FLOAT_EQ(thing.transform().localScale().x, byHeight);
+        EXPECT_FLOAT_EQ(thing.transform().localScale().y, byHeight);
+    }
+}
+
+TEST_F(Playroom, NothingPulsesWhileAFingerRestsOnTheRoomAndTheWaitStartsAgainWhenItLifts) {
+    IdleHint& hint = *s.get("Logic").getComponent<IdleHint>();
+    const Sizes before(s.world());
+    s.fingerDown({-1.f, 4.f});  // a wrist on the empty wall
+    for (int f = 0; f < 60 * 10; ++f) {
+        s.step();
+        ASSERT_TRUE(hint.pulsingThings().empty()) << "frame " << f;
+    }
+    for (auto& [thing, size] : before.of) EXPECT_EQ(thing->transform().localScale(), size) << thing->name;
+    s.fingerUp();
+    s.step();
+    s.run(0.1f);
+    s.run(hint.idleSeconds - 0.3f);
+    EXPECT_TRUE(hint.pulsingThings().empty()) << "six seconds from the lift, not from the touch";
+    s.run(0.3f);
+    EXPECT_FALSE(hint.pulsingThings().empty());
 }
 
 }  // namespace
