@@ -2,6 +2,8 @@
 // moved and lifted frame by frame, and where things end up.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/attacher_objects.h"
 #include "core/idle_hint.h"
 #include "harness/scenario.h"
@@ -332,6 +334,50 @@ TEST_F(Playroom, NothingPulsesWhileAFingerRestsOnTheRoomAndTheWaitStartsAgainWhe
     EXPECT_TRUE(hint.pulsingThings().empty()) << "six seconds from the lift, not from the touch";
     s.run(0.3f);
     EXPECT_FALSE(hint.pulsingThings().empty());
+}
+
+TEST_F(Playroom, SceneryDriftsSwaysAndSteamsGentlyWhileTheThingsToCarryStayWhereTheyAre) {
+    auto angle = [](const Transform& t) {
+        float z = t.localEulerAngles().z;
+        return z > 180 ? z - 360 : z;
+    };
+    auto alpha = [](const Transform& t) { return t.gameObject().getComponent<SpriteRenderer>()->colour.a; };
+    struct Motion {
+        const char* path;
+        std::function<float(const Transform&)> measure;
+        float least, most;  // the widest swing over a while, from end to end
+    };
+    const std::vector<Motion> motions = {
+        {"Room/Window/Cloud", [](const Transform& t) { return t.localPosition().x; }, 0.4f, 0.7f},
+        {"Room/Window/Sun", [](const Transform& t) { return t.localScale().x; }, 0.03f, 0.1f},
+        {"Room/Picture", angle, 3.f, 5.f},
+        {"Room/Swing", angle, 4.f, 6.f},
+        {"Room/Star", [](const Transform& t) { return t.localScale().x; }, 0.08f, 0.2f},
+        {"Room/Table/Table Top/Cup/Steam/Puff A", [](const Transform& t) { return t.localPosition().y; }, 0.4f, 0.7f},
+        {"Room/Table/Table Top/Cup/Steam/Puff B", alpha, 0.5f, 0.8f},
+    };
+    std::vector<std::pair<float, float>> seen(motions.size(), {1e9f, -1e9f});
+    std::vector<std::tuple<Transform*, Vec3, Quat>> toys;
+    for (Interactable* t : s.world().findObjectsOfType<Interactable>())
+        toys.emplace_back(&t->transform(), t->transform().position(), t->transform().rotation());
+
+    for (int f = 0; f < 60 * 12; ++f) {
+        s.step();
+        for (size_t i = 0; i < motions.size(); ++i) {
+            float v = motions[i].measure(at(motions[i].path));
+            seen[i] = {std::min(seen[i].first, v), std::max(seen[i].second, v)};
+        }
+        const Transform& cloud = at("Room/Window/Cloud");
+        ASSERT_LT(std::abs(cloud.localPosition().x) + 0.55f, 1.4f) << "the cloud stays inside the window";
+    }
+    for (size_t i = 0; i < motions.size(); ++i) {
+        EXPECT_GE(seen[i].second - seen[i].first, motions[i].least) << motions[i].path << " moves";
+        EXPECT_LE(seen[i].second - seen[i].first, motions[i].most) << motions[i].path << " moves gently";
+    }
+    for (auto& [t, position, rotation] : toys) {
+        EXPECT_EQ(t->position(), position) << t->gameObject().name;
+        EXPECT_EQ(t->rotation(), rotation) << t->gameObject().name;
+    }
 }
 
 }  // namespace
