@@ -120,7 +120,7 @@ Transform* Transform::find(std::string_view path) const {
         std::string_view part = path.substr(0, slash);
         const Transform* next = nullptr;
         for (auto* ch : cur->children_)
-            if (ch->gameObject().name == part) {
+            if (ch->gameObject().name == part && !ch->gameObject().isDestroyPending()) {
                 next = ch;
                 break;
             }

@@ -83,6 +83,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enableCalled_ = false;  // onEnable ran without a matching onDisable
+    bool dying_ = false;         // being torn down now: nothing enables it again
 };
 
 // Position, rotation and scale of a scene object, and the hierarchy.
@@ -101,7 +102,8 @@ public:
     void setSiblingIndex(size_t i);
     Transform* root();
     bool isChildOf(const Transform* other) const;  // self counts
-    Transform* find(std::string_view path) const;  // "a/b/c" below this one
+    // "a/b/c" below this one; objects asked to go are not found.
+    Transform* find(std::string_view path) const;
 
     Vec3 localPosition() const { return localPosition_; }
     void setLocalPosition(Vec3 p);
@@ -210,6 +212,7 @@ private:
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
+    bool dying_ = false;  // being torn down now (see World::destroyNow)
     std::string scene_;
 };
 

@@ -24,6 +24,10 @@ namespace {
 World* g_current = nullptr;
 constexpr int kMaxFixedStepsPerFrame = 5;
 constexpr double kTimeEpsilon = 1e-6;
+// Teardown code may put new things where a teardown is going on (a puff of
+// smoke from onDestroy, a child added in onDisable); they are taken in
+// further passes, up to this many.
+constexpr int kMaxTeardownPasses = 16;
 }  // namespace
 
 struct World::Routine {
@@ -47,13 +51,17 @@ World::World()
 
 World::~World() {
     // Everything goes through onDisable/onDestroy, so components take their
-    // handlers off class-level events before they are freed.
-    auto all = roots_;
-    for (auto* r : all) destroyNow(r);
+    // handlers off class-level events before they are freed. Objects made by
+    // that code go the same way.
+    g_current = this;
+    for (int pass = 0; pass < kMaxTeardownPasses && !roots_.empty(); ++pass) {
+        std::vector<Ref<GameObject>> all(roots_.begin(), roots_.end());
+        for (auto& r : all) destroyNow(r.get());
+    }
     for (auto& t : templates_) destroyNow(t.root);
     templates_.clear();
     for (auto& r : routines_)
-        if (r->handle) r->handle.destroy();
+        if (auto h = std::exchange(r->handle, {})) h.destroy();
     routines_.clear();
     tweens_->killAll();
     owned_.clear();
@@ -149,6 +157,10 @@ void World::destroy(Object* obj) {
             o->markDestroyPending();
             for (auto& c : o->components_) c->markDestroyPending();
         }
+        // Every object of the tree is queued: one taken off the tree before
+        // the frame ends still goes.
+        for (auto* o : tree) destroyQueue_.emplace_back(o);
+        return;
     } else if (dynamic_cast<Transform*>(obj)) {
         Log::error("a transform cannot be destroyed on its own; destroy its object");
         return;
@@ -175,44 +187,87 @@ void World::destroyImmediate(Object* obj) {
 
 void World::destroyComponentNow(Component* c) {
     GameObject& go = c->gameObject();
+    if (c->dying_ || go.dying_) return;  // already going, with its object or alone
+    Ref<Component> keep(c);
+    c->dying_ = true;
     callDisable(*c);
     stopRoutines(*c);
-    if (c->awoken_) c->onDestroy();
+    if (keep && c->awoken_) {
+        c->awoken_ = false;
+        c->onDestroy();
+    }
+    if (!keep) return;
     auto& v = go.components_;
     auto it = std::find_if(v.begin(), v.end(), [c](auto& p) { return p.get() == c; });
     if (it != v.end()) v.erase(it);
 }
 
 void World::destroyNow(GameObject* obj) {
-    if (!obj) return;
-    std::vector<GameObject*> tree;
-    collectTree(*obj, tree);
-    for (auto* o : tree)
-        for (auto& c : o->components_) {
-            callDisable(*c);
-            stopRoutines(*c);
-        }
-    for (auto* o : tree)
-        for (auto& c : o->components_)
-            if (c->awoken_) {
-                c->awoken_ = false;
-                c->onDestroy();
+    if (!obj || obj->dying_) return;  // a teardown already under way frees it
+    // Switch off and destroy the tree; what teardown code moves in under it
+    // meanwhile is taken in a further pass, so nothing is freed enabled.
+    std::vector<Ref<GameObject>> doomed;
+    for (int pass = 0; pass < kMaxTeardownPasses; ++pass) {
+        std::vector<GameObject*> tree;
+        collectTree(*obj, tree);
+        std::vector<Ref<GameObject>> fresh;
+        for (auto* o : tree)
+            if (!o->dying_) {
+                o->dying_ = true;
+                fresh.emplace_back(o);
             }
-    // Detach the top from its parent (children go with it).
-    Transform& t = obj->transform();
-    if (t.parent_) {
-        auto& c = t.parent_->children_;
-        c.erase(std::find(c.begin(), c.end(), &t));
+        if (fresh.empty()) break;
+        tearDown(fresh);
+        doomed.insert(doomed.end(), fresh.begin(), fresh.end());
+    }
+    freeObjects(doomed);
+}
+
+void World::tearDown(const std::vector<Ref<GameObject>>& objs) {
+    // Indexes, not iterators: onDisable and onDestroy may add components.
+    for (auto& r : objs)
+        if (GameObject* o = r.get())
+            for (size_t i = 0; i < o->components_.size(); ++i) {
+                Component* c = o->components_[i].get();
+                c->dying_ = true;
+                callDisable(*c);
+                stopRoutines(*c);
+            }
+    for (auto& r : objs)
+        if (GameObject* o = r.get())
+            for (size_t i = 0; i < o->components_.size(); ++i)
+                if (Component* c = o->components_[i].get(); c->awoken_) {
+                    c->awoken_ = false;
+                    c->onDestroy();
+                }
+}
+
+void World::freeObjects(const std::vector<Ref<GameObject>>& objs) {
+    std::vector<GameObject*> gone;
+    for (auto& r : objs)
+        if (GameObject* o = r.get()) gone.push_back(o);
+    auto isGone = [&](const Transform* t) { return std::find(gone.begin(), gone.end(), &t->gameObject()) != gone.end(); };
+    // Unhook everything first, while all of it is still there. A thing taken
+    // off the tree during the teardown leaves its new parent; a child that is
+    // not going (the object it was under went in a nested teardown) becomes a
+    // root.
+    for (GameObject* o : gone) {
+        Transform& t = *o->transform_;
+        if (!t.parent_) {
+            removeRoot(o);
+        } else if (!isGone(t.parent_)) {
+            auto& c = t.parent_->children_;
+            c.erase(std::find(c.begin(), c.end(), &t));
+        }
+        for (Transform* ch : t.children_)
+            if (!isGone(ch)) {
+                ch->parent_ = nullptr;
+                roots_.push_back(&ch->gameObject());
+            }
+        t.children_.clear();
         t.parent_ = nullptr;
-    } else {
-        removeRoot(obj);
     }
-    for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
-        GameObject* o = *it;
-        o->transform_->children_.clear();
-        auto found = owned_.find(o);
-        if (found != owned_.end()) owned_.erase(found);  // frees the object
-    }
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) owned_.erase(*it);  // frees the object
 }
 
 void World::removeRoot(GameObject* obj) {
@@ -303,10 +358,10 @@ GameObject* World::findTemplate(std::string_view name) const {
 void World::beginLoading() { ++loading_; }
 
 void World::adoptLoaded(const std::vector<GameObject*>& newRoots) {
+    pendingAdopt_.insert(pendingAdopt_.end(), newRoots.begin(), newRoots.end());
     if (loading_ > 0) --loading_;
     if (loading_ > 0) return;  // an outer load adopts everything at its end
-    std::vector<Ref<GameObject>> tops;
-    for (auto* r : newRoots) tops.emplace_back(r);
+    std::vector<Ref<GameObject>> tops = std::exchange(pendingAdopt_, {});
     for (auto& r : tops)
         if (r && r->activeInHierarchy()) awakeTree(*r);
     for (auto& r : tops)
@@ -321,7 +376,8 @@ void World::awakeTree(GameObject& obj) {
         if (!c->awoken_ && !c->isDestroyPending()) {
             c->awoken_ = true;
             c->awake();
-            if (!keep) return;
+            // An awake that switched its object off leaves the rest asleep.
+            if (!keep || !obj.activeInHierarchy()) return;
         }
     }
     auto children = obj.transform().children();
@@ -346,7 +402,7 @@ void World::enableTree(GameObject& obj) {
 }
 
 void World::callEnable(Component& c) {
-    if (c.enableCalled_ || c.isDestroyPending()) return;
+    if (c.enableCalled_ || c.isDestroyPending() || c.dying_ || c.object_->dying_) return;
     c.enableCalled_ = true;
     if (!c.started_) startQueue_.emplace_back(&c);
     c.onEnable();
@@ -367,8 +423,14 @@ void World::setTreeActive(GameObject& obj, bool nowActive) {
     }
     std::vector<GameObject*> tree;
     collectTree(obj, tree);
-    for (auto* o : tree)
-        for (auto& c : o->components_) callDisable(*c);
+    std::vector<Ref<GameObject>> refs(tree.begin(), tree.end());
+    // An onDisable may switch things on again or take them elsewhere; only
+    // what is still inactive is switched off.
+    for (auto& r : refs) {
+        GameObject* o = r.get();
+        for (size_t i = 0; o && i < o->components_.size() && !o->activeInHierarchy(); ++i)
+            callDisable(*o->components_[i]);
+    }
 }
 
 void World::onActiveChanged(GameObject& obj, bool wasActive) {
@@ -384,17 +446,24 @@ void World::onParentChanged(GameObject& obj, bool wasActive) {
     } else if (std::find(roots_.begin(), roots_.end(), &obj) == roots_.end()) {
         roots_.push_back(&obj);
     }
-    if (t.parent() && !t.parent()->gameObject().sceneName().empty()) {
+    // A thing belongs to the scene of what it is under: put under a kept
+    // object, it is kept too; it keeps that scene when taken off again.
+    if (t.parent() && t.parent()->gameObject().scene_ != obj.scene_) {
         std::vector<GameObject*> tree;
         collectTree(obj, tree);
-        for (auto* o : tree) o->scene_ = t.parent()->gameObject().sceneName();
+        for (auto* o : tree) o->scene_ = t.parent()->gameObject().scene_;
     }
     onActiveChanged(obj, wasActive);
 }
 
 void World::onComponentAttached(Component& c) {
-    if (loading_ > 0) return;
     GameObject& go = c.gameObject();
+    if (go.dying_ || go.isDestroyPending()) {
+        // Added to something that is going: it goes with it, never woken.
+        c.markDestroyPending();
+        return;
+    }
+    if (loading_ > 0) return;
     if (!go.activeInHierarchy()) return;
     c.awoken_ = true;
     c.awake();
@@ -413,7 +482,7 @@ void World::onComponentEnabledChanged(Component& c) {
 
 void World::startRoutine(Component& owner, Task task) {
     if (!task.handle) return;
-    if (!owner.isActiveAndEnabled()) {
+    if (!owner.isActiveAndEnabled() || owner.dying_) {
         Log::warning("a timed sequence was started on the inactive component " + std::string(owner.typeName()) +
                      " of \"" + owner.name() + "\"; it does not run");
         return;
@@ -435,10 +504,19 @@ void World::startRoutine(Component& owner, Task task) {
 }
 
 void World::stopRoutines(const Component& owner) {
-    for (auto& r : routines_) {
+    // Frames go now, while their component is still there for the
+    // destructors of their locals; one that is running goes once its resume
+    // returns. Indexes: those destructors may start or stop sequences.
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        Routine* r = routines_[i].get();
         if (r->dead || r->owner.get() != &owner) continue;
-        r->dead = true;  // freed after the current resume returns
+        r->dead = true;
+        if (!r->running) freeFrames(*r);
     }
+}
+
+void World::freeFrames(Routine& r) {
+    if (auto h = std::exchange(r.handle, {})) h.destroy();  // nested frames go with their awaiting one
 }
 
 size_t World::routineCount() const {
@@ -474,11 +552,8 @@ void World::runRoutines() {
         }
     }
     // Free finished and stopped sequences.
-    for (auto& r : routines_)
-        if (r->dead && !r->running && r->handle) {
-            r->handle.destroy();
-            r->handle = {};
-        }
+    for (size_t i = 0; i < routines_.size(); ++i)
+        if (Routine* r = routines_[i].get(); r->dead && !r->running) freeFrames(*r);
     std::erase_if(routines_, [](auto& r) { return r->dead && !r->handle; });
 }
 
@@ -553,12 +628,15 @@ bool World::loadSceneNow(std::string_view name) {
 }
 
 void World::unloadScene() {
-    auto all = roots_;
-    for (auto* r : all)
-        if (!r->sceneName().empty() || r->transform().parent() == nullptr) {
-            if (r->sceneName().empty()) continue;  // kept across loads
-            destroyNow(r);
-        }
+    // Objects that teardown code makes still belong to this scene and go in
+    // a further pass; kept ones (no scene) stay.
+    for (int pass = 0; pass < kMaxTeardownPasses; ++pass) {
+        std::vector<Ref<GameObject>> doomed;
+        for (auto* r : roots_)
+            if (!r->sceneName().empty()) doomed.emplace_back(r);
+        if (doomed.empty()) break;
+        for (auto& r : doomed) destroyNow(r.get());
+    }
     for (auto& t : templates_)
         if (!t.shared) destroyNow(t.root);
     std::erase_if(templates_, [](auto& t) { return !t.shared; });
@@ -583,6 +661,7 @@ bool World::loadSceneNowImpl(const std::string& name) {
     SceneFile::Result res = SceneFile::build(*this, text, label);
     if (!res.ok) {
         loading_ = 0;
+        pendingAdopt_.clear();
         Log::error(res.error);
         return false;
     }
@@ -712,7 +791,6 @@ void World::step(float realDelta) {
     if (!pendingScene_.empty()) {
         std::string next = std::move(pendingScene_);
         pendingScene_.clear();
-        flushDestroyed();
         loadSceneNow(next);
     }
     flushDestroyed();

@@ -143,6 +143,9 @@ private:
     void dispatchPointer();
     void removeRoot(GameObject* obj);
     void destroyNow(GameObject* obj);
+    void tearDown(const std::vector<Ref<GameObject>>& objs);
+    void freeObjects(const std::vector<Ref<GameObject>>& objs);
+    void freeFrames(Routine& r);
     void destroyComponentNow(Component* c);
     void unloadScene();
     bool loadSceneNowImpl(const std::string& name);
@@ -172,7 +175,7 @@ private:
     bool inFrame_ = false;
     int loading_ = 0;
     double fixedAccumulator_ = 0;
-    std::vector<GameObject*> pendingAdopt_;
+    std::vector<Ref<GameObject>> pendingAdopt_;  // roots of nested loads, adopted by the outer one
     struct TemplateEntry { std::string name; GameObject* root; bool shared; };
     std::vector<TemplateEntry> templates_;
     World* previous_ = nullptr;

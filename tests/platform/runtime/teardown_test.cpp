@@ -1,0 +1,474 @@
+// The hard cases game code puts the runtime through: things destroyed, loaded,
+// re-parented and switched off from inside their own calls, and what must hold
+// afterwards (every handler a live component's, no frame of a sequence left,
+// nothing of an unloaded scene left, nothing kept across loads lost).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/core/event.h"
+#include "platform/core/time.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/fields.h"
+#include "scenario.h"
+
+using namespace pb;
+using pb::test::Scenario;
+
+namespace {
+
+std::vector<std::string> g_log;
+Event<> g_ping;  // a class-level event, like the touch dispatcher's
+
+// Listens to g_ping while enabled, with a handler that captures `this`, and
+// does what a test asks of it while it goes.
+class Listener : public Component {
+public:
+    std::function<void(Listener&)> whenDisabled, whenDestroyed;
+    void onEnable() override { g_ping.add(this, nullptr, [this] { ++heard; }); }
+    void onDisable() override {
+        g_ping.remove(this, nullptr);
+        if (auto f = std::exchange(whenDisabled, nullptr)) f(*this);
+    }
+    void onDestroy() override {
+        if (auto f = std::exchange(whenDestroyed, nullptr)) f(*this);
+    }
+    int heard = 0;
+};
+
+// Notes its lifecycle calls as "label:call" and runs an optional action in
+// one of them.
+class Note : public Component {
+public:
+    std::string label;
+    std::function<void(Note&)> inAwake, inStart, inUpdate;
+    void awake() override {
+        note("awake");
+        if (inAwake) inAwake(*this);
+    }
+    void onEnable() override { note("enable"); }
+    void start() override {
+        note("start");
+        if (inStart) inStart(*this);
+    }
+    void update() override {
+        if (inUpdate) inUpdate(*this);
+    }
+    void onDisable() override { note("disable"); }
+    void onDestroy() override { note("destroy"); }
+
+private:
+    void note(const char* what) { g_log.push_back(label + ":" + what); }
+};
+
+// Copies a template into the scene when it awakes.
+class Spawner : public Component {
+public:
+    std::string what;
+    void awake() override {
+        World& w = *World::current();
+        w.instantiate(*w.findTemplate(what));
+    }
+};
+
+int g_framesAlive = 0;
+
+// A sequence started in onEnable that waits inside a nested one. Each frame
+// holds a guard that writes into the component when the frame goes, so a
+// frame freed after its component is a use after free.
+class Sequencer : public Component {
+public:
+    bool busy = false;
+    bool stopItself = false;
+    std::vector<std::string> steps;
+    void onEnable() override { startCoroutine(outer()); }
+
+private:
+    struct Busy {
+        Sequencer* s;
+        explicit Busy(Sequencer* x) : s(x) {
+            s->busy = true;
+            ++g_framesAlive;
+        }
+        ~Busy() {
+            s->busy = false;
+            --g_framesAlive;
+        }
+    };
+    Task inner() {
+        Busy b(this);
+        co_await nextFrame();
+        if (stopItself) setEnabled(false);
+        steps.push_back("inner waits");
+        co_await wait(1);
+        steps.push_back("inner done");
+    }
+    Task outer() {
+        Busy b(this);
+        co_await inner();
+        steps.push_back("outer done");
+    }
+};
+
+}  // namespace
+
+PB_COMPONENT(Listener, Component) {}
+PB_COMPONENT(Note, Component) { f.field("label", &Note::label); }
+PB_COMPONENT(Spawner, Component) { f.field("what", &Spawner::what); }
+PB_COMPONENT(Sequencer, Component) {}
+
+namespace {
+
+Note* addNote(GameObject* go, std::string label) {
+    auto* n = go->addComponent<Note>();
+    n->label = std::move(label);
+    return n;
+}
+
+void collect(GameObject& g, std::vector<GameObject*>& out) {
+    out.push_back(&g);
+    for (auto* ch : g.transform().children()) collect(ch->gameObject(), out);
+}
+
+// Every object reachable from the roots, each checked to be alive.
+std::vector<GameObject*> everything(World& w) {
+    std::vector<GameObject*> out;
+    for (auto* r : w.roots()) {
+        EXPECT_TRUE(Ref<GameObject>(r)) << "a root that is gone";
+        collect(*r, out);
+    }
+    return out;
+}
+
+size_t listening(World& w) {
+    size_t n = 0;
+    for (auto* l : w.findObjectsOfType<Listener>())
+        if (l->isActiveAndEnabled()) ++n;
+    return n;
+}
+
+enum class Going { Destroyed, SceneUnloaded, WorldEnded };
+const char* nameOf(Going g) {
+    switch (g) {
+        case Going::Destroyed: return "destroyed";
+        case Going::SceneUnloaded: return "scene unloaded";
+        case Going::WorldEnded: return "world ended";
+    }
+    return "?";
+}
+
+}  // namespace
+
+// A room object "Tray" with an inactive child "Marker" and an active child
+// "Cup", every one listening to g_ping, and a kept "Music" object listening
+// too. The case's action runs while the tray goes; afterwards every handler
+// left belongs to a live, enabled listener and the roots are all alive.
+TEST(Teardown, EveryListenerIsSwitchedOffBeforeItIsFreedWhateverItDoesWhileGoing) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject& tray, GameObject& marker, GameObject& cup)> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"the cup switches on the marker that went before it",
+         [](GameObject&, GameObject& marker, GameObject& cup) {
+             cup.getComponent<Listener>()->whenDisabled = [&marker](Listener&) { marker.setActive(true); };
+         }},
+        {"the cup puts a puff of smoke into the scene",
+         [](GameObject&, GameObject&, GameObject& cup) {
+             cup.getComponent<Listener>()->whenDestroyed = [](Listener&) {
+                 World::current()->createObject("Puff")->addComponent<Listener>();
+             };
+         }},
+        {"the tray adds a component to itself",
+         [](GameObject& tray, GameObject&, GameObject&) {
+             tray.getComponent<Listener>()->whenDisabled = [](Listener& l) {
+                 for (int i = 0; i < 8; ++i) l.gameObject().addComponent<Listener>();
+             };
+         }},
+        {"the tray lets go of the cup",
+         [](GameObject& tray, GameObject&, GameObject& cup) {
+             tray.getComponent<Listener>()->whenDisabled = [&cup](Listener&) { cup.transform().setParent(nullptr); };
+         }},
+    };
+    for (Going going : {Going::Destroyed, Going::SceneUnloaded, Going::WorldEnded})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(nameOf(going)) + ": " + c.what);
+            g_ping.clear();
+            auto s = std::make_unique<Scenario>();
+            World& w = s->world();
+            ASSERT_TRUE(s->loadText(R"({"scene": "Room", "objects": []})"));
+            w.registerSceneText("Next", R"({"scene": "Next", "objects": []})");
+            GameObject* music = w.createObject("Music");
+            music->addComponent<Listener>();
+            w.dontDestroyOnLoad(music);
+            GameObject* tray = w.createObject("Tray");
+            GameObject* marker = w.createObject("Marker", &tray->transform());
+            GameObject* cup = w.createObject("Cup", &tray->transform());
+            marker->setActive(false);
+            for (GameObject* g : {tray, marker, cup}) g->addComponent<Listener>();
+            s->step();
+            ASSERT_EQ(g_ping.count(), 3u);
+            c.arrange(*tray, *marker, *cup);
+
+            switch (going) {
+                case Going::Destroyed:
+                    w.destroy(tray);
+                    s->step();
+                    break;
+                case Going::SceneUnloaded: ASSERT_TRUE(w.loadSceneNow("Next")); break;
+                case Going::WorldEnded: s.reset(); break;
+            }
+            if (!s) {
+                EXPECT_EQ(g_ping.count(), 0u);
+                continue;
+            }
+            EXPECT_EQ(g_ping.count(), listening(w));
+            EXPECT_TRUE(music->getComponent<Listener>()->isActiveAndEnabled()) << "the kept music still listens";
+            for (GameObject* g : everything(w)) {
+                EXPECT_NE(g->name, "Tray");
+                EXPECT_NE(g->name, "Cup") << "the cup was part of the tray when the tray was asked to go";
+                if (going == Going::SceneUnloaded) {
+                    EXPECT_NE(g->sceneName(), "Room") << g->name;
+                }
+            }
+            s->step(2);
+        }
+    g_ping.clear();
+}
+
+TEST(Teardown, AChildTakenOffADestroyedParentInTheSameFrameStillGoes) {
+    Scenario s;
+    World& w = s.world();
+    size_t before = Object::liveCount();
+    GameObject* shelf = w.createObject("Shelf");
+    GameObject* jar = w.createObject("Jar", &shelf->transform());
+    addNote(jar, "jar");
+    Ref<GameObject> jarRef(jar);
+    s.step();
+    w.destroy(shelf);
+    jar->transform().setParent(nullptr);  // an item mover picking it up
+    s.step();
+    EXPECT_FALSE(jarRef);
+    EXPECT_TRUE(w.roots().empty());
+    EXPECT_EQ(Object::liveCount(), before);
+    EXPECT_EQ(g_log.back(), "jar:destroy");
+    g_log.clear();
+}
+
+// How a sequence waiting inside a nested one can lose its component; in every
+// case the frames go with it (the guards would write into freed memory
+// otherwise) and nothing of them is left.
+TEST(Teardown, ASequenceWaitingInANestedOneGoesWithItsComponent) {
+    struct Case {
+        const char* what;
+        std::function<void(Scenario&, Sequencer&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"component destroyed", [](Scenario& s, Sequencer& q) { s.world().destroy(&q); }},
+        {"object destroyed", [](Scenario& s, Sequencer& q) { s.world().destroy(&q.gameObject()); }},
+        {"parent destroyed",
+         [](Scenario& s, Sequencer& q) { s.world().destroy(&q.transform().parent()->gameObject()); }},
+        {"component disabled", [](Scenario&, Sequencer& q) { q.setEnabled(false); }},
+        {"parent deactivated", [](Scenario&, Sequencer& q) { q.transform().parent()->gameObject().setActive(false); }},
+        {"scene unloaded", [](Scenario& s, Sequencer&) { ASSERT_TRUE(s.world().loadSceneNow("Next")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_framesAlive = 0;
+        Scenario s;
+        ASSERT_TRUE(s.loadText(R"({"scene": "Room", "objects": []})"));
+        s.world().registerSceneText("Next", R"({"scene": "Next", "objects": []})");
+        GameObject* box = s.world().createObject("Box");
+        auto* q = s.world().createObject("Lid", &box->transform())->addComponent<Sequencer>();
+        s.step(2);
+        ASSERT_EQ(g_framesAlive, 2);
+        ASSERT_TRUE(q->busy);
+        Ref<Sequencer> alive(q);
+        c.end(s, *q);
+        s.step();
+        EXPECT_EQ(g_framesAlive, 0);
+        EXPECT_EQ(s.world().routineCount(), 0u);
+        s.run(1.5f);
+        if (alive) {
+            EXPECT_EQ(q->steps, (std::vector<std::string>{"inner waits"}));
+        }
+    }
+    g_framesAlive = 0;
+    {
+        Scenario s;
+        s.world().createObject("Lid")->addComponent<Sequencer>();
+        s.step(2);
+        EXPECT_EQ(g_framesAlive, 2);
+    }
+    EXPECT_EQ(g_framesAlive, 0) << "the world's end frees the frames, and before the component";
+}
+
+TEST(Teardown, ASequenceThatSwitchesItsComponentOffRunsToItsNextWaitAndNoFurther) {
+    g_framesAlive = 0;
+    Scenario s;
+    auto* q = s.world().createObject("Lid")->addComponent<Sequencer>();
+    q->stopItself = true;
+    s.step(2);
+    EXPECT_FALSE(q->enabled());
+    EXPECT_EQ(q->steps, (std::vector<std::string>{"inner waits"}));
+    EXPECT_EQ(g_framesAlive, 0);
+    EXPECT_EQ(s.world().routineCount(), 0u);
+    q->stopItself = false;
+    q->setEnabled(true);  // onEnable starts a fresh one
+    s.run(1.2f);
+    EXPECT_EQ(q->steps, (std::vector<std::string>{"inner waits", "inner waits", "inner done", "outer done"}));
+    EXPECT_EQ(g_framesAlive, 0);
+}
+
+// A load asked for twice in a frame loads the last one asked for; the scene
+// switch comes before the frame's destructions, as the frame order says.
+TEST(Teardown, TheEndOfTheFrameSwitchesTheSceneThenDestroys) {
+    g_log.clear();
+    Scenario s;
+    World& w = s.world();
+    ASSERT_TRUE(s.loadText(R"({"scene": "One", "objects": [
+        {"name": "Door", "components": [{"type": "Note", "label": "door"}]}]})"));
+    w.registerSceneText("Two", R"({"scene": "Two", "objects": [
+        {"name": "Hall", "components": [{"type": "Note", "label": "two"}]}]})");
+    w.registerSceneText("Three", R"({"scene": "Three", "objects": [
+        {"name": "Yard", "components": [{"type": "Note", "label": "three"}]}]})");
+    GameObject* music = w.createObject("Music");
+    addNote(music, "music");
+    w.dontDestroyOnLoad(music);
+    s.step();
+    g_log.clear();
+    w.find("Door")->getComponent<Note>()->inUpdate = [](Note& n) {
+        World& w = *World::current();
+        w.loadScene("Two");
+        w.loadScene("Three");
+        w.destroy(w.find("Music"));
+        n.inUpdate = nullptr;
+    };
+    s.step();
+    EXPECT_EQ(w.activeSceneName(), "Three");
+    EXPECT_EQ(g_log, (std::vector<std::string>{"door:disable", "door:destroy", "three:awake", "three:enable",
+                                               "music:disable", "music:destroy"}));
+    EXPECT_EQ(w.find("Hall", true), nullptr);
+    ASSERT_EQ(w.roots().size(), 1u);
+    EXPECT_EQ(w.roots()[0]->name, "Yard");
+    g_log.clear();
+}
+
+// What belongs to a kept object is kept, whatever was re-parented when; what
+// is put under a scene's object goes with that scene.
+TEST(Teardown, ThingsUnderAKeptObjectAreKeptAcrossLoads) {
+    Scenario s;
+    World& w = s.world();
+    ASSERT_TRUE(s.loadText(R"({"scene": "One", "objects": [{"name": "Shelf"}, {"name": "Toy"}]})"));
+    w.registerSceneText("Two", R"({"scene": "Two", "objects": []})");
+    GameObject* music = w.createObject("Music");
+    w.dontDestroyOnLoad(music);
+    GameObject* note = w.createObject("Note Sheet", &music->transform());  // made under it after it was kept
+    GameObject* toy = w.find("Toy");
+    toy->transform().setParent(&music->transform());  // moved under it
+    GameObject* extra = w.createObject("Extra");
+    extra->transform().setParent(&music->transform());
+    extra->transform().setParent(&w.find("Shelf")->transform());  // and on into the scene again
+    note->transform().setParent(nullptr);
+    toy->transform().setParent(nullptr);
+    EXPECT_EQ(note->sceneName(), "");
+    EXPECT_EQ(extra->sceneName(), "One");
+
+    std::vector<Ref<GameObject>> kept = {music, note, toy};
+    Ref<GameObject> extraRef(extra);
+    ASSERT_TRUE(w.loadSceneNow("Two"));
+    for (auto& k : kept) EXPECT_TRUE(k);
+    EXPECT_FALSE(extraRef);
+    EXPECT_EQ(w.roots().size(), 3u);
+}
+
+TEST(Teardown, AThingDestroyedByAnotherOnesStartNeverStarts) {
+    g_log.clear();
+    Scenario s;
+    World& w = s.world();
+    w.beginLoading();
+    GameObject* a = w.createObject("First");
+    GameObject* b = w.createObject("Second");
+    Note* first = addNote(a, "first");
+    addNote(b, "second");
+    w.adoptLoaded({a, b});
+    first->inStart = [](Note&) { World::current()->destroy(World::current()->find("Second")); };
+    s.step(2);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"first:awake", "second:awake", "first:enable", "second:enable",
+                                               "first:start", "second:disable", "second:destroy"}));
+    g_log.clear();
+}
+
+TEST(Teardown, AnObjectSwitchedOffInAnAwakeWaitsWithItsOtherComponents) {
+    g_log.clear();
+    Scenario s;
+    World& w = s.world();
+    w.beginLoading();
+    GameObject* lamp = w.createObject("Lamp");
+    addNote(lamp, "a")->inAwake = [](Note& n) { n.gameObject().setActive(false); };
+    addNote(lamp, "b");
+    w.adoptLoaded({lamp});
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a:awake"})) << "b is not awoken on an inactive object";
+    lamp->setActive(true);
+    s.step();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a:awake", "b:awake", "a:enable", "b:enable", "a:start", "b:start"}));
+    g_log.clear();
+}
+
+TEST(Teardown, ATemplateCopiedInAnAwakeIsAwokenEnabledAndStartedOnce) {
+    g_log.clear();
+    Scenario s;
+    ASSERT_TRUE(s.loadText(R"({"scene": "Sparks",
+        "templates": {"Spark": {"components": [{"type": "Note", "label": "spark"}]}},
+        "objects": [{"name": "Maker", "components": [{"type": "Spawner", "what": "Spark"},
+                                                     {"type": "Note", "label": "maker"}]},
+                    {"name": "Holder", "children": [{"name": "Inner",
+                        "components": [{"type": "Spawner", "what": "Spark"}]}]}]})"));
+    s.step(2);
+    auto count = [](const std::string& call) { return std::count(g_log.begin(), g_log.end(), call); };
+    EXPECT_EQ(count("spark:awake"), 2);
+    EXPECT_EQ(count("spark:enable"), 2);
+    EXPECT_EQ(count("spark:start"), 2);
+    EXPECT_EQ(count("maker:awake"), 1);
+    EXPECT_EQ(s.world().findObjectsOfType<Note>().size(), 3u);
+    g_log.clear();
+}
+
+TEST(Teardown, FindReadsNamesWithSpacesAndCopiesAndSkipsWhatIsGoing) {
+    Scenario s;
+    World& w = s.world();
+    GameObject* box = w.createObject("Toy Box");
+    w.createObject("Red Ball", &box->transform());
+    GameObject* copy = w.instantiate(*box);
+    GameObject* copiedBall = &copy->transform().child(0)->gameObject();
+    EXPECT_EQ(w.find("Toy Box"), box);
+    EXPECT_EQ(w.find("Toy Box (Clone)"), copy);
+    EXPECT_EQ(w.find("Toy Box (Clone)/Red Ball"), copiedBall);
+    EXPECT_EQ(w.find("Toy Box/Red Ball (Clone)"), nullptr);
+
+    w.destroy(copiedBall);
+    GameObject* newBall = w.createObject("Red Ball", &copy->transform());
+    EXPECT_EQ(w.find("Toy Box (Clone)/Red Ball"), newBall) << "the one asked to go is no longer found";
+    EXPECT_EQ(copy->transform().find("Red Ball"), &newBall->transform());
+    w.destroy(newBall);
+    EXPECT_EQ(w.find("Toy Box (Clone)/Red Ball"), nullptr);
+    EXPECT_EQ(w.find("Toy Box (Clone)/Red Ball", true), nullptr);
+}
+
+TEST(Teardown, AtTimeScaleZeroPhysicsTakesNoStepsAndResumesAfter) {
+    Scenario s;
+    World& w = s.world();
+    GameObject* ball = w.createObject("Ball");
+    ball->transform().setPosition({0, 5, 0});
+    ball->addComponent<CircleCollider2D>();
+    ball->addComponent<Rigidbody2D>();
+    s.step();
+    float y = ball->transform().position().y;
+    Time::setTimeScale(0);
+    s.run(1);
+    EXPECT_EQ(ball->transform().position().y, y);
+    Time::setTimeScale(1);
+    s.run(0.2f);
+    EXPECT_LT(ball->transform().position().y, y);
+}
