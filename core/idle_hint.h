@@ -32,8 +32,6 @@ public:
 
     // The things pulsing now (for tests and the screenshot check).
     std::vector<GameObject*> pulsingThings() const;
-    // Seconds since the last touch (or the last pulse began).
-    float idleFor() const { return idleFor_; }
 
 private:
     struct Pulse {

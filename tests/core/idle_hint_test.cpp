@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/idle_hint.h"
 #include "harness/scenario.h"
@@ -20,10 +22,10 @@ IdleHint& addHint(GameObject& on, int maxThings = 2) {
 }
 
 // Runs until a pulse begins (within a wait and a half) and returns its things.
-std::set<std::string> nextPulse(Scenario& s, IdleHint& hint) {
+std::vector<std::string> nextPulse(Scenario& s, IdleHint& hint) {
     for (int f = 0; f < 60 * 3 && hint.pulsingThings().empty(); ++f) s.step();
-    std::set<std::string> names;
-    for (GameObject* g : hint.pulsingThings()) names.insert(g->name);
+    std::vector<std::string> names;
+    for (GameObject* g : hint.pulsingThings()) names.push_back(g->name);
     while (!hint.pulsingThings().empty()) s.step();
     return names;
 }
@@ -40,7 +42,7 @@ TEST(IdleHint, OnlyThingsThatCanBeCarriedAndAreInViewAndStillEverPulse) {
     s.step();
     Tween::move(gliding.transform(), {-3, -2.5f}, 100);
     for (int round = 0; round < 4; ++round)
-        EXPECT_EQ(nextPulse(s, hint), std::set<std::string>{"Toy"}) << "round " << round;
+        EXPECT_EQ(nextPulse(s, hint), std::vector<std::string>{"Toy"}) << "round " << round;
 }
 
 TEST(IdleHint, OneOrTwoDifferentThingsPulseEachTimeTheRoomIsLeftAlone) {
@@ -53,7 +55,9 @@ TEST(IdleHint, OneOrTwoDifferentThingsPulseEachTimeTheRoomIsLeftAlone) {
     std::set<size_t> counts;
     std::set<std::string> ever;
     for (int round = 0; round < 16; ++round) {
-        std::set<std::string> pulsed = nextPulse(s, hint);  // a set: no thing twice
+        const std::vector<std::string> pulsed = nextPulse(s, hint);
+        const std::set<std::string> different(pulsed.begin(), pulsed.end());
+        EXPECT_EQ(different.size(), pulsed.size()) << "no thing twice at once";
         counts.insert(pulsed.size());
         ever.insert(pulsed.begin(), pulsed.end());
     }
