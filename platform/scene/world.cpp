@@ -704,8 +704,9 @@ void World::dispatchPointer() {
     auto callAll = [](GameObject* go, bool down) {
         std::vector<Ref<Component>> comps;
         for (auto& c : go->components()) comps.emplace_back(c.get());
+        // A component asked to go (by one called before it) hears no more.
         for (auto& c : comps)
-            if (c && c->isActiveAndEnabled()) down ? c->onPointerDown() : c->onPointerUp();
+            if (c && c->isActiveAndEnabled() && !c->isDestroyPending()) down ? c->onPointerDown() : c->onPointerUp();
     };
     if (in.pointerDown() && !EventSystem::isPointerOverGameObject()) {
         if (Camera* cam = Camera::main()) {

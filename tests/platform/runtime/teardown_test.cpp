@@ -10,7 +10,9 @@
 #include "platform/core/event.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
+#include "platform/render/camera.h"
 #include "platform/scene/fields.h"
+#include "platform/tween/tween.h"
 #include "scenario.h"
 
 using namespace pb;
@@ -111,8 +113,50 @@ private:
     }
 };
 
+enum class From { Awake, Start, Update, PointerDown, PointerUp, Contact, Trigger, TweenDone, Sequence };
+
+int g_left = 0;
+int g_afterLeaving = 0;
+
+// Destroys its own object and asks for two scene loads (the last one wins)
+// from inside one of the engine's calls.
+class Leaver : public Component {
+public:
+    From from = From::Update;
+    void awake() override { when(From::Awake); }
+    void start() override {
+        when(From::Start);
+        if (from == From::TweenDone) Tween::move(transform(), {0.5f, 0, 0}, 0.1f).onComplete([this] { leave(); });
+        if (from == From::Sequence) startCoroutine(later());
+    }
+    void update() override { when(From::Update); }
+    void onPointerDown() override { when(From::PointerDown); }
+    void onPointerUp() override { when(From::PointerUp); }
+    void onCollisionEnter(const Collision2D&) override { when(From::Contact); }
+    void onTriggerEnter(Collider2D*) override { when(From::Trigger); }
+
+private:
+    void when(From f) {
+        if (f == from) leave();
+    }
+    void leave() {
+        World& w = *World::current();
+        w.destroy(&gameObject());
+        w.loadScene("Elsewhere");
+        w.loadScene("Next");
+        ++g_left;
+    }
+    Task later() {
+        co_await wait(0.1f);
+        leave();
+        co_await nextFrame();
+        ++g_afterLeaving;
+    }
+};
+
 }  // namespace
 
+PB_COMPONENT(Leaver, Component) {}
 PB_COMPONENT(Listener, Component) {}
 PB_COMPONENT(Note, Component) { f.field("label", &Note::label); }
 PB_COMPONENT(Spawner, Component) { f.field("what", &Spawner::what); }
@@ -471,4 +515,97 @@ TEST(Teardown, AtTimeScaleZeroPhysicsTakesNoStepsAndResumesAfter) {
     Time::setTimeScale(1);
     s.run(0.2f);
     EXPECT_LT(ball->transform().position().y, y);
+}
+
+// Leaving a room from inside each kind of call the engine makes: the call
+// comes once, the last load asked for wins, nothing of the room is left and
+// the kept music stays.
+TEST(Teardown, LeavingTheRoomFromInsideAnyCallOfTheEngine) {
+    const std::vector<std::pair<const char*, From>> cases = {
+        {"awake", From::Awake},         {"start", From::Start},          {"update", From::Update},
+        {"press", From::PointerDown},   {"release", From::PointerUp},    {"contact", From::Contact},
+        {"trigger", From::Trigger},     {"tween done", From::TweenDone}, {"sequence", From::Sequence},
+    };
+    for (auto [what, from] : cases) {
+        SCOPED_TRACE(what);
+        g_left = g_afterLeaving = 0;
+        Scenario s;
+        World& w = s.world();
+        ASSERT_TRUE(s.loadText(R"({"scene": "Room", "objects": [{"name": "Main Camera"}]})"));
+        w.registerSceneText("Elsewhere", R"({"scene": "Elsewhere", "objects": [{"name": "Wrong Turn"}]})");
+        w.registerSceneText("Next", R"({"scene": "Next", "objects": [{"name": "Hall"}]})");
+        w.find("Main Camera")->addComponent<Camera>();
+        GameObject* music = w.createObject("Music");
+        w.dontDestroyOnLoad(music);
+        Ref<GameObject> musicRef(music);
+
+        GameObject* floor = w.createObject("Floor");
+        floor->transform().setPosition({0, -1, 0});
+        floor->addComponent<BoxCollider2D>()->setSize({10, 1});
+        floor->getComponent<BoxCollider2D>()->isTrigger = from == From::Trigger;
+        w.beginLoading();
+        GameObject* ball = w.createObject("Ball");
+        ball->addComponent<CircleCollider2D>();
+        ball->addComponent<Rigidbody2D>();
+        ball->addComponent<Leaver>()->from = from;
+        w.adoptLoaded({ball});
+
+        s.tap({0, 0, 0});
+        s.run(1);
+        EXPECT_EQ(g_left, 1);
+        EXPECT_EQ(g_afterLeaving, 0);
+        EXPECT_EQ(w.activeSceneName(), "Next");
+        EXPECT_TRUE(musicRef);
+        std::vector<std::string> names;
+        for (GameObject* g : everything(w)) names.push_back(g->name);
+        EXPECT_EQ(names, (std::vector<std::string>{"Music", "Hall"}));
+    }
+}
+
+// A component that switches off the parent of things updated after it: they
+// get no update or late update that frame, one onDisable, and when it is
+// switched on again in the same frame, one onEnable.
+TEST(Teardown, SwitchingOffTheParentOfWhatIsUpdatedNext) {
+    g_log.clear();
+    Scenario s;
+    World& w = s.world();
+    GameObject* room = w.createObject("Room");
+    Note* boss = addNote(w.createObject("Boss", &room->transform()), "boss");
+    Note* toy = addNote(w.createObject("Toy", &room->transform()), "toy");
+    int toyUpdates = 0;
+    toy->inUpdate = [&](Note&) { ++toyUpdates; };
+    s.step();
+    ASSERT_EQ(toyUpdates, 1);
+    g_log.clear();
+    boss->inUpdate = [room](Note&) { room->setActive(false); };
+    s.step();
+    EXPECT_EQ(toyUpdates, 1);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"boss:disable", "toy:disable"}));
+    room->setActive(true);
+    boss->inUpdate = [room](Note&) {
+        room->setActive(false);
+        room->setActive(true);
+    };
+    g_log.clear();
+    s.step();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"boss:disable", "toy:disable", "boss:enable", "toy:enable"}));
+    EXPECT_EQ(toyUpdates, 2) << "switched on again before its turn, it is updated";
+    g_log.clear();
+}
+
+TEST(Teardown, APressReachesNoComponentOfAThingAskedToGoByAnEarlierOne) {
+    Scenario s;
+    World& w = s.world();
+    w.createObject("Main Camera")->addComponent<Camera>();
+    GameObject* balloon = w.createObject("Balloon");
+    balloon->addComponent<CircleCollider2D>();
+    auto* pop = balloon->addComponent<Leaver>();
+    pop->from = From::PointerDown;
+    auto* other = balloon->addComponent<Leaver>();  // would leave too if it heard the press
+    other->from = From::PointerDown;
+    w.registerSceneText("Elsewhere", R"({"scene": "Elsewhere", "objects": []})");
+    w.registerSceneText("Next", R"({"scene": "Next", "objects": []})");
+    g_left = 0;
+    s.tap({0, 0, 0});
+    EXPECT_EQ(g_left, 1);
 }
