@@ -369,7 +369,7 @@ void World::adoptLoaded(const std::vector<GameObject*>& newRoots) {
 }
 
 void World::awakeTree(GameObject& obj) {
-    if (!obj.activeSelf()) return;
+    if (!obj.activeSelf() || obj.dying_) return;  // nothing wakes in a teardown
     Ref<GameObject> keep(&obj);
     for (size_t i = 0; i < obj.components_.size(); ++i) {
         Component* c = obj.components_[i].get();

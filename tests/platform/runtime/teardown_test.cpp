@@ -22,18 +22,21 @@ namespace {
 
 std::vector<std::string> g_log;
 Event<> g_ping;  // a class-level event, like the touch dispatcher's
+int g_awoken = 0, g_destroyed = 0;
 
 // Listens to g_ping while enabled, with a handler that captures `this`, and
 // does what a test asks of it while it goes.
 class Listener : public Component {
 public:
     std::function<void(Listener&)> whenDisabled, whenDestroyed;
+    void awake() override { ++g_awoken; }
     void onEnable() override { g_ping.add(this, nullptr, [this] { ++heard; }); }
     void onDisable() override {
         g_ping.remove(this, nullptr);
         if (auto f = std::exchange(whenDisabled, nullptr)) f(*this);
     }
     void onDestroy() override {
+        ++g_destroyed;
         if (auto f = std::exchange(whenDestroyed, nullptr)) f(*this);
     }
     int heard = 0;
@@ -185,6 +188,13 @@ std::vector<GameObject*> everything(World& w) {
     return out;
 }
 
+size_t awokenListeners(World& w) {
+    size_t n = 0;
+    for (auto* l : w.findObjectsOfType<Listener>(true))
+        if (l->awoken()) ++n;
+    return n;
+}
+
 size_t listening(World& w) {
     size_t n = 0;
     for (auto* l : w.findObjectsOfType<Listener>())
@@ -207,7 +217,8 @@ const char* nameOf(Going g) {
 // A room object "Tray" with an inactive child "Marker" and an active child
 // "Cup", every one listening to g_ping, and a kept "Music" object listening
 // too. The case's action runs while the tray goes; afterwards every handler
-// left belongs to a live, enabled listener and the roots are all alive.
+// left belongs to a live, enabled listener, every listener woken and gone was
+// destroyed once, and the roots are all alive.
 TEST(Teardown, EveryListenerIsSwitchedOffBeforeItIsFreedWhateverItDoesWhileGoing) {
     struct Case {
         const char* what;
@@ -217,6 +228,10 @@ TEST(Teardown, EveryListenerIsSwitchedOffBeforeItIsFreedWhateverItDoesWhileGoing
         {"the cup switches on the marker that went before it",
          [](GameObject&, GameObject& marker, GameObject& cup) {
              cup.getComponent<Listener>()->whenDisabled = [&marker](Listener&) { marker.setActive(true); };
+         }},
+        {"the cup switches on the marker as it is destroyed",
+         [](GameObject&, GameObject& marker, GameObject& cup) {
+             cup.getComponent<Listener>()->whenDestroyed = [&marker](Listener&) { marker.setActive(true); };
          }},
         {"the cup puts a puff of smoke into the scene",
          [](GameObject&, GameObject&, GameObject& cup) {
@@ -239,6 +254,7 @@ TEST(Teardown, EveryListenerIsSwitchedOffBeforeItIsFreedWhateverItDoesWhileGoing
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(nameOf(going)) + ": " + c.what);
             g_ping.clear();
+            g_awoken = g_destroyed = 0;
             auto s = std::make_unique<Scenario>();
             World& w = s->world();
             ASSERT_TRUE(s->loadText(R"({"scene": "Room", "objects": []})"));
@@ -265,9 +281,11 @@ TEST(Teardown, EveryListenerIsSwitchedOffBeforeItIsFreedWhateverItDoesWhileGoing
             }
             if (!s) {
                 EXPECT_EQ(g_ping.count(), 0u);
+                EXPECT_EQ(g_awoken, g_destroyed);
                 continue;
             }
             EXPECT_EQ(g_ping.count(), listening(w));
+            EXPECT_EQ(static_cast<size_t>(g_awoken - g_destroyed), awokenListeners(w));
             EXPECT_TRUE(music->getComponent<Listener>()->isActiveAndEnabled()) << "the kept music still listens";
             for (GameObject* g : everything(w)) {
                 EXPECT_NE(g->name, "Tray");
