@@ -46,6 +46,7 @@ struct SceneDrawer::Impl {
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
     SDL_Texture* batchTexture = nullptr;
+    SDL_BlendMode batchBlend = SDL_BLENDMODE_BLEND;
 
     GameArea area;
     float camX = 0, camY = 0, unitX = 1, unitY = 1;  // output pixels per world unit
@@ -53,6 +54,7 @@ struct SceneDrawer::Impl {
     // ---- batching ------------------------------------------------------------
     void flush() {
         if (!verts.empty()) {
+            if (batchTexture) SDL_SetTextureBlendMode(batchTexture, batchBlend);
             SDL_RenderGeometry(renderer, batchTexture, verts.data(), static_cast<int>(verts.size()),
                                indices.data(), static_cast<int>(indices.size()));
             ++stats->batches;
@@ -60,16 +62,24 @@ struct SceneDrawer::Impl {
         verts.clear();
         indices.clear();
     }
-    void use(SDL_Texture* t) {
-        if (t != batchTexture) {
+    void use(SDL_Texture* t, SDL_BlendMode blend = SDL_BLENDMODE_BLEND) {
+        if (t != batchTexture || blend != batchBlend) {
             flush();
             batchTexture = t;
+            batchBlend = blend;
         }
     }
     SDL_Texture* textureOf(const Sprite* s) {
         if (!s) return nullptr;
         Picture* p = pictureOf(*s);
         return p ? p->texture(renderer) : nullptr;
+    }
+    // An opaque picture drawn untinted by alpha covers what lies below: it is
+    // copied, which looks the same as blending and costs half as much
+    // without a GPU (the wall and the floor fill most of the screen).
+    SDL_BlendMode blendOf(const Sprite* s, SDL_Color c) {
+        Picture* p = s ? pictureOf(*s) : nullptr;
+        return p && c.a == 255 && p->opaque() ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
     }
 
     SDL_FPoint toOutput(Vec3 w) const {
@@ -88,7 +98,19 @@ struct SceneDrawer::Impl {
         verts.push_back({p[1], c, {u1, v1}});
         verts.push_back({p[2], c, {u1, v0}});
         verts.push_back({p[3], c, {u0, v0}});
-        for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(base + i);
+        cell(base, base + 1, base + 2, base + 3);
+    }
+    // The two triangles of a four-cornered cell of `verts` (corners in turn
+    // round it). They meet along the diagonal from the top left to the bottom
+    // right corner on screen: SDL's software renderer copies such a pair as
+    // one rectangle when it stands upright, which costs a fraction of
+    // filling two textured triangles. Any diagonal fits the GPU renderers.
+    void cell(int a, int b, int c, int d) {
+        SDL_FPoint pa = verts[a].position, pc = verts[c].position;
+        if ((pc.x - pa.x) * (pc.y - pa.y) > 0)
+            for (int i : {a, b, c, a, c, d}) indices.push_back(i);
+        else
+            for (int i : {b, c, d, b, d, a}) indices.push_back(i);
     }
     // A 4x4 grid of output points (row 0 at the bottom) with its uvs.
     void grid(const SDL_FPoint p[16], const float u[4], const float v[4], SDL_Color c) {
@@ -98,7 +120,7 @@ struct SceneDrawer::Impl {
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) {
                 int a = base + row * 4 + col;
-                for (int i : {a, a + 1, a + 5, a, a + 5, a + 4}) indices.push_back(i);
+                cell(a, a + 1, a + 5, a + 4);
             }
     }
 
@@ -125,7 +147,7 @@ struct SceneDrawer::Impl {
         SDL_FPoint p[4];
         for (int i = 0; i < 4; ++i) p[i] = toOutput(w[i]);
         if (offArea(p, 4)) return;
-        use(textureOf(s));
+        use(textureOf(s), blendOf(s, c));
         quad(p, 0, 0, 1, 1, c);
     }
 
@@ -146,7 +168,7 @@ struct SceneDrawer::Impl {
             for (int col = 0; col < 4; ++col)
                 p[row * 4 + col] = toOutput(r.transform().transformPoint({xs[col], ys[row], 0}));
         if (offArea(p, 16)) return;
-        use(textureOf(&s));
+        use(textureOf(&s), blendOf(&s, c));
         grid(p, u, v, c);
     }
 
@@ -157,8 +179,9 @@ struct SceneDrawer::Impl {
         SDL_FPoint p[4];
         for (int i = 0; i < 4; ++i) p[i] = toOutput(w[i]);
         if (offArea(p, 4)) return;
-        use(textureOf(m.sprite.get()));
-        quad(p, 0, 0, 1, 1, toSdl(m.colour));
+        SDL_Color c = toSdl(m.colour);
+        use(textureOf(m.sprite.get()), blendOf(m.sprite.get(), c));
+        quad(p, 0, 0, 1, 1, c);
     }
 
     void drawLine(const LineRenderer& l) {
@@ -208,7 +231,10 @@ struct SceneDrawer::Impl {
         Colour bg = cam->backgroundColour;
         SDL_SetRenderDrawColor(renderer, toSdl(bg).r, toSdl(bg).g, toSdl(bg).b, 255);
         SDL_Rect a{area.x, area.y, area.w, area.h};
+        // Opaque: a plain fill, not a blend of every pixel.
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         SDL_RenderFillRect(renderer, &a);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         Vec3 cp = cam->transform().position();
         camX = cp.x, camY = cp.y;
         unitY = area.h / (2 * cam->orthographicSize);
@@ -256,7 +282,7 @@ struct SceneDrawer::Impl {
         SDL_Color c = toSdl(img.drawnColour());
         if (c.a == 0) return;
         const Sprite* s = img.sprite.get();
-        use(textureOf(s));
+        use(textureOf(s), blendOf(s, c));
         if (img.type == UiImageType::Sliced && s) {
             float xs[4], ys[4];
             cuts(r.x, r.x + r.w, s->border[0], s->border[2], xs);
@@ -327,6 +353,7 @@ void SceneDrawer::draw(World& world, GameArea area) {
     d.stats = &stats_;
     d.area = area;
     d.batchTexture = nullptr;
+    d.batchBlend = SDL_BLENDMODE_BLEND;
     SDL_RenderSetClipRect(d.renderer, nullptr);
     SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);
     SDL_RenderClear(d.renderer);

@@ -42,6 +42,22 @@ SDL_Texture* Picture::texture(SDL_Renderer* renderer) {
     return texture_;
 }
 
+bool Picture::opaque() {
+    if (opaque_ < 0) {
+        SDL_Surface* s = surface();
+        opaque_ = s && s->format->format == SDL_PIXELFORMAT_RGBA32;
+        for (int y = 0; opaque_ && y < s->h; ++y) {
+            const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+            for (int x = 0; x < s->w; ++x)
+                if (row[x * 4 + 3] != 255) {
+                    opaque_ = 0;
+                    break;
+                }
+        }
+    }
+    return opaque_ == 1;
+}
+
 void Picture::dropTexture() {
     if (!texture_) return;
     SDL_DestroyTexture(texture_);

@@ -29,6 +29,9 @@ public:
     SDL_Surface* surface();
     // The texture for `renderer`, created on first use.
     SDL_Texture* texture(SDL_Renderer* renderer);
+    // Every pixel is fully opaque (looked at once, on the first call), so
+    // the picture can be copied over what lies below instead of blended.
+    bool opaque();
     // Forgets the texture (its renderer is going away).
     void dropTexture();
     SDL_Renderer* textureOwner() const { return owner_; }
@@ -37,6 +40,7 @@ private:
     std::function<SurfacePtr()> make_;
     SurfacePtr surface_;
     bool tried_ = false;
+    int opaque_ = -1;  // not looked at yet
     SDL_Texture* texture_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
 };
