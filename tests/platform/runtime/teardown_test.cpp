@@ -627,3 +627,45 @@ TEST(Teardown, APressReachesNoComponentOfAThingAskedToGoByAnEarlierOne) {
     s.tap({0, 0, 0});
     EXPECT_EQ(g_left, 1);
 }
+
+// Put under a switched-off parent, under another, and back to the top: the
+// roots follow, and the calls come once per real change.
+TEST(Teardown, ReparentingUnderInactiveParentsAndBack) {
+    g_log.clear();
+    g_framesAlive = 0;
+    Scenario s;
+    World& w = s.world();
+    GameObject* boxA = w.createObject("Box A");
+    GameObject* boxB = w.createObject("Box B");
+    boxA->setActive(false);
+    boxB->setActive(false);
+    GameObject* toy = w.createObject("Toy");
+    addNote(toy, "toy");
+    toy->addComponent<Sequencer>();
+    s.step(2);
+    ASSERT_EQ(g_framesAlive, 2);
+    g_log.clear();
+    auto rootsAre = [&](std::vector<GameObject*> want) { EXPECT_EQ(w.roots(), want); };
+
+    toy->transform().setParent(&boxA->transform());
+    rootsAre({boxA, boxB});
+    EXPECT_EQ(g_framesAlive, 0) << "its sequence ended";
+    toy->transform().setParent(&boxB->transform());
+    rootsAre({boxA, boxB});
+    EXPECT_EQ(g_log, (std::vector<std::string>{"toy:disable"}));
+    EXPECT_EQ(w.find("Toy"), nullptr);
+    EXPECT_EQ(w.find("Box B/Toy", true), toy);
+
+    toy->transform().setParent(nullptr);
+    rootsAre({boxA, boxB, toy});
+    boxA->setActive(true);
+    toy->transform().setParent(&boxA->transform());  // active to active: nothing
+    toy->transform().setParent(nullptr);
+    rootsAre({boxA, boxB, toy});
+    s.step();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"toy:disable", "toy:enable"}));
+    EXPECT_EQ(g_framesAlive, 2) << "onEnable started it again";
+    w.destroy(boxB);
+    s.step();
+    rootsAre({boxA, toy});
+}
