@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "platform/core/event.h"
 #include "platform/core/time.h"
@@ -157,8 +158,25 @@ private:
     }
 };
 
+Ref<GameObject> g_keptMusic;
+
+// Keeps one music object across loads: a newer one replaces the kept one at
+// once when it is created, and is kept from its first frame on.
+class MusicKeeper : public Component {
+public:
+    void awake() override {
+        if (g_keptMusic) World::current()->destroyImmediate(g_keptMusic.get());
+    }
+    void start() override {
+        Transform* music = transform().find("Music");
+        g_keptMusic = &music->gameObject();
+        World::current()->dontDestroyOnLoad(g_keptMusic.get());
+    }
+};
+
 }  // namespace
 
+PB_COMPONENT(MusicKeeper, Component) {}
 PB_COMPONENT(Leaver, Component) {}
 PB_COMPONENT(Listener, Component) {}
 PB_COMPONENT(Note, Component) { f.field("label", &Note::label); }
@@ -668,4 +686,33 @@ TEST(Teardown, ReparentingUnderInactiveParentsAndBack) {
     w.destroy(boxB);
     s.step();
     rootsAre({boxA, toy});
+}
+
+TEST(Teardown, AKeptMusicObjectReplacedByTheNextMenuLeavesExactlyOne) {
+    g_log.clear();
+    g_keptMusic = nullptr;
+    Scenario s;
+    World& w = s.world();
+    w.registerSceneText("Menu", R"({"scene": "Menu", "objects": [{"name": "Menu",
+        "components": [{"type": "MusicKeeper"}],
+        "children": [{"name": "Music", "components": [{"type": "Note", "label": "music"}]}]}]})");
+    w.registerSceneText("Street", R"({"scene": "Street", "objects": [{"name": "Street"}]})");
+    ASSERT_TRUE(w.loadSceneNow("Menu"));
+    s.step();
+    for (const char* next : {"Street", "Menu", "Menu", "Street"}) {
+        SCOPED_TRACE(next);
+        w.loadScene(next);
+        s.step(2);
+        std::multiset<std::string> names;
+        for (auto* r : w.roots()) names.insert(r->name);
+        EXPECT_EQ(names, (std::multiset<std::string>{"Music", next}));
+        EXPECT_EQ(w.find("Music"), g_keptMusic.get());
+        EXPECT_EQ(g_keptMusic->sceneName(), "");
+    }
+    auto count = [](const std::string& call) { return std::count(g_log.begin(), g_log.end(), call); };
+    EXPECT_EQ(count("music:awake"), 3);
+    EXPECT_EQ(count("music:destroy"), 2);
+    EXPECT_EQ(count("music:disable"), 2);
+    g_keptMusic = nullptr;
+    g_log.clear();
 }
