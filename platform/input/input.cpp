@@ -25,11 +25,14 @@ void InputSystem::beginFrame() {
         Touch touch;
         touch.fingerId = t.fingerId;
         auto down = std::find_if(raw.down.begin(), raw.down.end(), [&](auto& f) { return f.id == t.id; });
-        if (down != raw.down.end()) {
+        // Lifted and down again since the last frame: this touch ends now
+        // and the new press begins next frame, so no tap is lost.
+        bool lifted = contains(raw.lifted, t.id);
+        if (down != raw.down.end() && !lifted) {
             t.last = t.position;
             t.position = down->position;
             touch.phase = t.position == t.last ? TouchPhase::Stationary : TouchPhase::Moved;
-        } else if (contains(raw.cancelled, t.id)) {
+        } else if (!lifted && contains(raw.cancelled, t.id)) {
             touch.phase = TouchPhase::Canceled;
         } else {
             // Lifted (reported or not: a finger that is no longer down has ended).

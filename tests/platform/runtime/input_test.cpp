@@ -63,6 +63,23 @@ TEST_F(Fingers, WhenTheFirstFingerLiftsTheNextOneBecomesTouchZero) {
     EXPECT_EQ(phase(0), TouchPhase::Stationary) << "followed from its current phase";
 }
 
+TEST_F(Fingers, LiftedAndPressedAgainBetweenTwoFramesIsTwoTouches) {
+    s.fingerDownScreen({10, 10});
+    s.step();
+    s.fingerUp();
+    s.fingerDownScreen({300, 200});
+    s.step();
+    ASSERT_EQ(in().touchCount(), 1);
+    EXPECT_EQ(phase(0), TouchPhase::Ended) << "the first touch ends where it was";
+    EXPECT_EQ(in().getTouch(0).position, Vec2(10, 10));
+    EXPECT_TRUE(in().pointerUp());
+    s.step();
+    ASSERT_EQ(in().touchCount(), 1);
+    EXPECT_EQ(phase(0), TouchPhase::Began);
+    EXPECT_EQ(in().getTouch(0).position, Vec2(300, 200));
+    EXPECT_TRUE(in().pointerDown());
+}
+
 TEST_F(Fingers, ACancelledTouchReportsCanceledNotEnded) {
     s.fingerDownScreen({10, 10});
     s.step();
