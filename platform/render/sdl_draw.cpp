@@ -93,35 +93,59 @@ struct SceneDrawer::Impl {
     // A quad from output-space corners (bottom left, bottom right, top right,
     // top left of the picture) and the picture's uv rectangle.
     void quad(const SDL_FPoint p[4], float u0, float v0, float u1, float v1, SDL_Color c) {
-        int base = static_cast<int>(verts.size());
-        verts.push_back({p[0], c, {u0, v1}});
-        verts.push_back({p[1], c, {u1, v1}});
-        verts.push_back({p[2], c, {u1, v0}});
-        verts.push_back({p[3], c, {u0, v0}});
-        cell(base, base + 1, base + 2, base + 3);
-    }
-    // The two triangles of a four-cornered cell of `verts` (corners in turn
-    // round it). They meet along the diagonal from the top left to the bottom
-    // right corner on screen: SDL's software renderer copies such a pair as
-    // one rectangle when it stands upright, which costs a fraction of
-    // filling two textured triangles. Any diagonal fits the GPU renderers.
-    void cell(int a, int b, int c, int d) {
-        SDL_FPoint pa = verts[a].position, pc = verts[c].position;
-        if ((pc.x - pa.x) * (pc.y - pa.y) > 0)
-            for (int i : {a, b, c, a, c, d}) indices.push_back(i);
-        else
-            for (int i : {b, c, d, b, d, a}) indices.push_back(i);
+        cell({p[0], c, {u0, v1}}, {p[1], c, {u1, v1}}, {p[2], c, {u1, v0}}, {p[3], c, {u0, v0}});
     }
     // A 4x4 grid of output points (row 0 at the bottom) with its uvs.
     void grid(const SDL_FPoint p[16], const float u[4], const float v[4], SDL_Color c) {
-        int base = static_cast<int>(verts.size());
-        for (int row = 0; row < 4; ++row)
-            for (int col = 0; col < 4; ++col) verts.push_back({p[row * 4 + col], c, {u[col], v[row]}});
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) {
-                int a = base + row * 4 + col;
-                cell(a, a + 1, a + 5, a + 4);
+                auto at = [&](int r, int k) { return SDL_Vertex{p[r * 4 + k], c, {u[k], v[r]}}; };
+                cell(at(row, col), at(row, col + 1), at(row + 1, col + 1), at(row + 1, col));
             }
+    }
+
+    // The two triangles of a cell, its corners in turn round it. They meet along the diagonal from the top
+    // left to the bottom right corner on screen: SDL's software renderer
+    // copies such a pair as one rectangle when it stands upright, which costs
+    // a fraction of filling two textured triangles (any diagonal suits the
+    // GPU renderers). An upright cell is first cut to the game area, so that
+    // the software renderer scales only what shows; one with no area is left
+    // out.
+    void cell(SDL_Vertex c0, SDL_Vertex c1, SDL_Vertex c2, SDL_Vertex c3) {
+        SDL_Vertex k[4] = {c0, c1, c2, c3};
+        if (upright(k) && !cutToArea(k)) return;
+        int a = static_cast<int>(verts.size());
+        for (const SDL_Vertex& v : k) verts.push_back(v);
+        SDL_FPoint p0 = k[0].position, p2 = k[2].position;
+        if ((p2.x - p0.x) * (p2.y - p0.y) > 0)
+            for (int i : {0, 1, 2, 0, 2, 3}) indices.push_back(a + i);
+        else
+            for (int i : {1, 2, 3, 1, 3, 0}) indices.push_back(a + i);
+    }
+    // Corners 0-1 and 3-2 run along x, 0-3 and 1-2 along y (either way round).
+    static bool upright(const SDL_Vertex v[4]) {
+        return v[0].position.y == v[1].position.y && v[3].position.y == v[2].position.y &&
+               v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x;
+    }
+    // Moves the corners of an upright cell inside the area, their uvs in
+    // proportion. False when nothing of it is left.
+    bool cutToArea(SDL_Vertex v[4]) const {
+        auto cut = [](SDL_Vertex& a, SDL_Vertex& b, float SDL_FPoint::*axis, float lo, float hi) {
+            float from = a.position.*axis, to = b.position.*axis;
+            if (from == to) return false;
+            float t0 = (std::clamp(from, lo, hi) - from) / (to - from);
+            float t1 = (std::clamp(to, lo, hi) - from) / (to - from);
+            if (t1 <= t0) return false;
+            SDL_FPoint ta = a.tex_coord, tb = b.tex_coord;
+            a.position.*axis = from + (to - from) * t0, b.position.*axis = from + (to - from) * t1;
+            a.tex_coord = {ta.x + (tb.x - ta.x) * t0, ta.y + (tb.y - ta.y) * t0};
+            b.tex_coord = {ta.x + (tb.x - ta.x) * t1, ta.y + (tb.y - ta.y) * t1};
+            return true;
+        };
+        float x0 = static_cast<float>(area.x), x1 = static_cast<float>(area.x + area.w);
+        float y0 = static_cast<float>(area.y), y1 = static_cast<float>(area.y + area.h);
+        return cut(v[0], v[1], &SDL_FPoint::x, x0, x1) && cut(v[3], v[2], &SDL_FPoint::x, x0, x1) &&
+               cut(v[0], v[3], &SDL_FPoint::y, y0, y1) && cut(v[1], v[2], &SDL_FPoint::y, y0, y1);
     }
 
     bool offArea(const SDL_FPoint* p, int n) const {

@@ -2,6 +2,7 @@
 // SDL backend in an offscreen window (each checked within a tolerance).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -136,6 +137,32 @@ TEST_F(DrawTest, FlipsAndFollowsTheCamera) {
     expectColour(img, {2.1f, 2}, 243, 0, 12, "the band's red end", cam);
     expectColour(img, {3.9f, 2}, 12, 0, 243, "the band's blue end", cam);
     expectColour(img, {2.1f, -2}, 12, 0, 243, "flipped: blue on the left", cam);
+}
+
+TEST_F(DrawTest, APictureHangingOffTheScreenShowsTheRightPart) {
+    std::filesystem::path dir = std::filesystem::path(s.dataDir()) / "content";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "shapes.json")
+        << R"({"shapes": {"band": {"size": [200, 100], "gradient": {"direction": "horizontal", "from": "#FF0000", "to": "#0000FF"}}}})";
+    Assets::setContentDir(dir.string());
+    camera();
+    // 16 by 8 units from x -14 to 2 and y -1 to 7: over the left and top edges.
+    auto* band = s.world().createObject("Band")->addComponent<SpriteRenderer>();
+    band->sprite = Assets::sprite("shape:band");
+    band->transform().setLocalPosition({-6, 3, 0});
+    band->transform().setLocalScale({8, 8, 1});
+    Image img = frame();
+    auto expectAlong = [&](float x, float y) {
+        float f = (x + 14) / 16;
+        int red = static_cast<int>(std::lround(255 * (1 - f))), blue = static_cast<int>(std::lround(255 * f));
+        expectColour(img, {x, y}, red, 0, blue, ("the band at x " + std::to_string(x)).c_str());
+    };
+    expectAlong(-8.5f, 0);
+    expectAlong(-8.5f, 4.8f);
+    expectAlong(0, 0);
+    expectAlong(1.8f, 4.8f);
+    expectColour(img, {2.3f, 0}, 0, 0, 0, "right of the band");
+    expectColour(img, {0, -1.3f}, 0, 0, 0, "below the band");
 }
 
 TEST_F(DrawTest, LetterboxesAWideWindow) {
