@@ -619,12 +619,26 @@ void World::loadScene(std::string_view name) {
 }
 
 bool World::loadSceneNow(std::string_view name) {
-    if (!hasScene(name)) {
+    auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.name == name; });
+    if (it == scenes_.end()) {
         Log::error("there is no scene named \"" + std::string(name) + "\"");
         return false;
     }
+    // Read before unloading: a file that cannot be read leaves the current
+    // scene as it is.
+    std::string text = it->text;
+    std::string label = it->path.empty() ? it->name : it->path;
+    if (!it->path.empty()) {
+        auto t = readFileText(it->path);
+        if (!t) {
+            Log::error("cannot read the scene file " + it->path);
+            return false;
+        }
+        text = std::move(*t);
+    }
+    std::string sceneName(name);
     unloadScene();
-    return loadSceneNowImpl(std::string(name));
+    return buildScene(sceneName, text, label);
 }
 
 void World::unloadScene() {
@@ -643,18 +657,7 @@ void World::unloadScene() {
     tweens_->killAll();
 }
 
-bool World::loadSceneNowImpl(const std::string& name) {
-    auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.name == name; });
-    std::string text = it->text;
-    std::string label = it->path.empty() ? name : it->path;
-    if (!it->path.empty()) {
-        auto t = readFileText(it->path);
-        if (!t) {
-            Log::error("cannot read the scene file " + it->path);
-            return false;
-        }
-        text = *t;
-    }
+bool World::buildScene(const std::string& name, const std::string& text, const std::string& label) {
     SceneFile::loadSharedTemplates(*this);
     activeScene_ = name;
     beginLoading();

@@ -58,12 +58,16 @@ public:
     // named like the original plus " (Clone)".
     GameObject* instantiate(const GameObject& original, Transform* parent = nullptr);
     GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
-    // Destroys at the end of the frame (with all children for an object).
+    // Destroys at the end of the frame (with all children for an object,
+    // including one taken off it before the frame ends). Whatever teardown
+    // code puts under it meanwhile goes too, switched off first.
     void destroy(Object* obj);
     void destroy(Object* obj, float delaySeconds);
     // Destroys now. Only for code outside the frame (loading, tests).
     void destroyImmediate(Object* obj);
-    // The object survives scene loads.
+    // The object survives scene loads, and so does whatever is put under it.
+    // (A thing belongs to the scene of its parent, and keeps it when taken
+    // off.)
     void dontDestroyOnLoad(GameObject* obj);
 
     // Roots of all loaded scenes and of the kept objects, in creation order.
@@ -94,9 +98,11 @@ public:
     void registerSceneFolder(const std::string& folder);
     bool hasScene(std::string_view name) const;
     std::vector<std::string> sceneNames() const;
-    // Loads at the end of this frame, replacing the current scene.
+    // Loads at the end of this frame, replacing the current scene; of several
+    // asked for in one frame the last one wins.
     void loadScene(std::string_view name);
-    // Loads now (start of the program, tests). Returns false and logs on error.
+    // Loads now (start of the program, tests). Returns false and logs on
+    // error; a file that cannot be read leaves the current scene in place.
     bool loadSceneNow(std::string_view name);
     bool isSceneLoadPending() const { return !pendingScene_.empty(); }
     const std::string& activeSceneName() const { return activeScene_; }
@@ -148,7 +154,7 @@ private:
     void freeFrames(Routine& r);
     void destroyComponentNow(Component* c);
     void unloadScene();
-    bool loadSceneNowImpl(const std::string& name);
+    bool buildScene(const std::string& name, const std::string& text, const std::string& label);
 
     std::vector<GameObject*> roots_;
     std::unordered_map<const GameObject*, std::unique_ptr<GameObject>> owned_;  // every object

@@ -435,6 +435,18 @@ TEST(Teardown, TheEndOfTheFrameSwitchesTheSceneThenDestroys) {
     g_log.clear();
 }
 
+TEST(Teardown, ASceneFileThatCannotBeReadLeavesTheCurrentSceneInPlace) {
+    Scenario s;
+    World& w = s.world();
+    ASSERT_TRUE(s.loadText(R"({"scene": "Room", "objects": [{"name": "Chair"}]})"));
+    w.registerSceneFile("Gone", s.dataDir() + "/no such scene.json");
+    w.loadScene("Gone");
+    s.step();
+    EXPECT_TRUE(s.logHas("cannot read the scene file"));
+    EXPECT_EQ(w.activeSceneName(), "Room");
+    EXPECT_NE(w.find("Chair"), nullptr);
+}
+
 // What belongs to a kept object is kept, whatever was re-parented when; what
 // is put under a scene's object goes with that scene.
 TEST(Teardown, ThingsUnderAKeptObjectAreKeptAcrossLoads) {
