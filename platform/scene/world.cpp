@@ -135,7 +135,11 @@ GameObject* World::cloneAndAdopt(const GameObject& original, Transform* parent,
     beginLoading();
     CloneContext ctx;
     std::vector<std::pair<const Component*, Component*>> pairs;
-    GameObject* copy = cloneTree(original, parent, ctx, pairs);
+    // A copy going under its own original (or a part of it) is made apart
+    // and put there after, or it would be copying itself.
+    bool underOriginal = parent && parent->isChildOf(&original.transform());
+    GameObject* copy = cloneTree(original, underOriginal ? nullptr : parent, ctx, pairs);
+    if (underOriginal) copy->transform().setParent(parent, false);
     copy->name = original.name + " (Clone)";
     if (place) place(copy);
     // Field values are copied once every object of the copy exists, so that

@@ -728,3 +728,17 @@ TEST(Teardown, AKeptMusicObjectReplacedByTheNextMenuLeavesExactlyOne) {
     g_keptMusic = nullptr;
     g_log.clear();
 }
+
+TEST(Teardown, AThingCopiedUnderItselfIsCopiedOnce) {
+    Scenario s;
+    World& w = s.world();
+    GameObject* bush = w.createObject("Bush");
+    w.createObject("Berry", &bush->transform());
+    GameObject* copy = w.instantiate(*bush, &bush->transform());
+    ASSERT_EQ(bush->transform().childCount(), 2u);
+    EXPECT_EQ(bush->transform().child(1), &copy->transform());
+    ASSERT_EQ(copy->transform().childCount(), 1u);
+    EXPECT_EQ(copy->transform().child(0)->gameObject().name, "Berry");
+    GameObject* grand = w.instantiate(*bush, &copy->transform().child(0)->transform());
+    EXPECT_EQ(grand->transform().childCount(), 2u) << "the berry's copy of the bush holds a berry and a bush";
+}
