@@ -10,7 +10,10 @@
 //   update()      every frame while enabled and active
 //   lateUpdate()  every frame, after timed sequences and tweens
 //   onDisable()   whenever it stops being enabled and active
-//   onDestroy()   once, at the end of the frame in which it was destroyed
+//   onDestroy()   once, when it goes after an awake: at the end of the frame
+//                 in which it was destroyed, at a scene unload or at the
+//                 World's end (always after its onDisable; nothing is woken
+//                 or enabled again while a teardown is under way)
 // Pointer calls go to components of the object whose collider was pressed.
 #include <coroutine>
 #include <memory>

@@ -13,8 +13,9 @@
 //   5. tweens
 //   6. lateUpdate()
 //   7. animators and particles, then drawing (by the presentation backend)
-//   8. end of frame: a requested scene load replaces the current scene, then
-//      objects destroyed during the frame are removed
+//   8. end of frame: delayed destructions that are due are asked for; a
+//      requested scene load replaces the current scene; then objects
+//      destroyed during the frame are removed
 #include <functional>
 #include <memory>
 #include <string>
@@ -70,7 +71,8 @@ public:
     // off.)
     void dontDestroyOnLoad(GameObject* obj);
 
-    // Roots of all loaded scenes and of the kept objects, in creation order.
+    // Roots of all loaded scenes and of the kept objects, in the order they
+    // became roots.
     const std::vector<GameObject*>& roots() const { return roots_; }
     // Finds by name or "path/to/object" among active objects (or all).
     GameObject* find(std::string_view nameOrPath, bool includeInactive = false) const;
