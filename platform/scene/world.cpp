@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <unordered_set>
 
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
@@ -248,9 +249,13 @@ void World::tearDown(const std::vector<Ref<GameObject>>& objs) {
 
 void World::freeObjects(const std::vector<Ref<GameObject>>& objs) {
     std::vector<GameObject*> gone;
+    std::unordered_set<const GameObject*> goneSet;
     for (auto& r : objs)
-        if (GameObject* o = r.get()) gone.push_back(o);
-    auto isGone = [&](const Transform* t) { return std::find(gone.begin(), gone.end(), &t->gameObject()) != gone.end(); };
+        if (GameObject* o = r.get()) {
+            gone.push_back(o);
+            goneSet.insert(o);
+        }
+    auto isGone = [&](const Transform* t) { return goneSet.count(&t->gameObject()) > 0; };
     // Unhook everything first, while all of it is still there. A thing taken
     // off the tree during the teardown leaves its new parent; a child that is
     // not going (the object it was under went in a nested teardown) becomes a
