@@ -23,6 +23,12 @@ namespace pb {
 
 namespace {
 World* g_current = nullptr;
+// Worlds alive, oldest first: when the current one ends, the newest of the
+// others becomes current, whatever order they end in.
+std::vector<World*>& liveWorlds() {
+    static std::vector<World*> w;
+    return w;
+}
 constexpr int kMaxFixedStepsPerFrame = 5;
 constexpr double kTimeEpsilon = 1e-6;
 // Teardown code may put new things where a teardown is going on (a puff of
@@ -44,7 +50,7 @@ World::World()
     : physics_(std::make_unique<PhysicsWorld2D>()),
       tweens_(std::make_unique<TweenSystem>()),
       input_(std::make_unique<InputSystem>()) {
-    previous_ = g_current;
+    liveWorlds().push_back(this);
     g_current = this;
     templateHolder_ = std::make_unique<GameObject>("Templates");
     templateHolder_->activeSelf_ = false;
@@ -67,7 +73,8 @@ World::~World() {
     tweens_->killAll();
     owned_.clear();
     templateHolder_.reset();
-    g_current = previous_;
+    std::erase(liveWorlds(), this);
+    g_current = liveWorlds().empty() ? nullptr : liveWorlds().back();
 }
 
 // ---- objects ------------------------------------------------------------------

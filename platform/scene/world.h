@@ -186,7 +186,6 @@ private:
     std::vector<Ref<GameObject>> pendingAdopt_;  // roots of nested loads, adopted by the outer one
     struct TemplateEntry { std::string name; GameObject* root; bool shared; };
     std::vector<TemplateEntry> templates_;
-    World* previous_ = nullptr;
 };
 
 }  // namespace pb

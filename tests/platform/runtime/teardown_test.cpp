@@ -742,3 +742,13 @@ TEST(Teardown, AThingCopiedUnderItselfIsCopiedOnce) {
     GameObject* grand = w.instantiate(*bush, &copy->transform().child(0)->transform());
     EXPECT_EQ(grand->transform().childCount(), 2u) << "the berry's copy of the bush holds a berry and a bush";
 }
+
+TEST(Teardown, WorldsEndingInAnyOrderLeaveALiveOneCurrent) {
+    auto first = std::make_unique<World>();
+    auto second = std::make_unique<World>();
+    EXPECT_EQ(World::current(), second.get());
+    first.reset();
+    EXPECT_EQ(World::current(), second.get());
+    second.reset();
+    EXPECT_EQ(World::current(), nullptr);
+}
