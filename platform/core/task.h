@@ -84,13 +84,16 @@ namespace detail {
 struct WaitAwaiter {
     WaitKind kind;
     double seconds;
-    bool await_ready() const noexcept { return kind != WaitKind::NextFrame && seconds <= 0; }
+    // Always suspends: a wait of zero seconds still lets a frame pass, so a
+    // loop of waits can never spin within one frame.
+    bool await_ready() const noexcept { return false; }
     void await_suspend(Task::Handle h) noexcept;
     void await_resume() const noexcept {}
 };
 }  // namespace detail
 
-// Wait N seconds of scaled game time (frozen while the time scale is 0).
+// Wait N seconds of scaled game time (frozen while the time scale is 0);
+// zero or less waits until the next frame.
 inline detail::WaitAwaiter wait(float seconds) { return {WaitKind::GameSeconds, seconds}; }
 // Wait N seconds of real time.
 inline detail::WaitAwaiter waitRealtime(float seconds) { return {WaitKind::RealSeconds, seconds}; }

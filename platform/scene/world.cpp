@@ -545,7 +545,7 @@ void World::runRoutines() {
         Routine* r = routines_[i].get();
         if (r->dead) continue;
         Component* owner = r->owner.get();
-        if (!owner || !owner->isActiveAndEnabled()) {
+        if (!owner || !owner->isActiveAndEnabled() || owner->isDestroyPending()) {
             r->dead = true;
             continue;
         }
@@ -557,6 +557,8 @@ void World::runRoutines() {
             case WaitKind::NextFrame: ready = Time::frameCount() > p.frame; break;
             case WaitKind::None: ready = true; break;
         }
+        // A wait never ends in the frame it began, however short it is.
+        if (p.wait != WaitKind::None && Time::frameCount() <= p.frame) ready = false;
         if (!ready) continue;
         p.wait = WaitKind::None;
         r->running = true;
@@ -670,7 +672,8 @@ void World::unloadScene() {
     for (auto& t : templates_)
         if (!t.shared) destroyNow(t.root);
     std::erase_if(templates_, [](auto& t) { return !t.shared; });
-    tweens_->killAll();
+    // Tweens of the unloaded scene's things end quietly with their targets;
+    // those of kept things (a music fade across a load) go on.
 }
 
 bool World::buildScene(const std::string& name, const std::string& text, const std::string& label) {

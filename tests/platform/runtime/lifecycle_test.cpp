@@ -6,6 +6,7 @@
 #include "platform/core/statics.h"
 #include "platform/core/time.h"
 #include "platform/scene/fields.h"
+#include "platform/tween/tween.h"
 #include "scenario.h"
 
 using namespace pb;
@@ -326,4 +327,78 @@ TEST(Instantiate, CopiesComponentsAndPointsInnerReferencesIntoTheCopy) {
     EXPECT_EQ(q->several[1].get(), &anchor->transform());
     EXPECT_NEAR(copy->transform().child(0)->position().y, 2.5f, 1e-5);
     EXPECT_TRUE(q->awoken());
+}
+
+namespace {
+// Counts frames with a loop of zero-second waits.
+class ZeroWaiter : public Component {
+public:
+    int passes = 0;
+    void start() override { startCoroutine(loop()); }
+    Task loop() {
+        for (;;) {
+            ++passes;
+            co_await wait(0.f);
+        }
+    }
+};
+}  // namespace
+PB_COMPONENT(ZeroWaiter, Component) {}
+
+TEST_F(Lifecycle, AZeroWaitLetsOneFramePass) {
+    auto* z = s.world().createObject("Z")->addComponent<ZeroWaiter>();
+    s.step(5);
+    EXPECT_EQ(z->passes, 5) << "one pass a frame, never a spin";
+}
+
+namespace {
+bool g_resumed = false;
+class FlagWaiter : public Component {
+public:
+    void start() override { startCoroutine(run()); }
+    Task run() {
+        co_await wait(0.05f);
+        g_resumed = true;
+    }
+};
+// Destroys its victim during the frame's updates.
+class Remover : public Component {
+public:
+    Ref<GameObject> victim;
+    void update() override {
+        if (victim) World::current()->destroy(victim.get());
+    }
+};
+}  // namespace
+PB_COMPONENT(FlagWaiter, Component) {}
+PB_COMPONENT(Remover, Component) {}
+
+TEST_F(Lifecycle, ASequenceOfAComponentAskedToGoDoesNotResume) {
+    World& w = s.world();
+    g_resumed = false;
+    GameObject* go = w.createObject("W");
+    go->addComponent<FlagWaiter>();
+    s.step(3);  // the wait ends in the next frame
+    ASSERT_FALSE(g_resumed);
+    w.createObject("K")->addComponent<Remover>()->victim = go;
+    s.step();
+    EXPECT_FALSE(g_resumed) << "the rest must not run on a component that is going";
+    EXPECT_EQ(w.routineCount(), 0u);
+}
+
+TEST(SceneLoads, TweensOfKeptThingsGoOnAcrossALoad) {
+    Scenario s;
+    ASSERT_TRUE(s.loadText(R"({"scene": "First", "objects": [{"name": "Chair"}]})"));
+    s.world().registerSceneText("Second", R"({"scene": "Second", "objects": [{"name": "Table"}]})");
+    GameObject* music = s.world().createObject("Music");
+    s.world().dontDestroyOnLoad(music);
+    Transform& chair = s.get("Chair").transform();
+    Tween::moveX(music->transform(), 5, 0.5f);
+    Tween::moveX(chair, 5, 0.5f);
+    s.world().loadScene("Second");
+    s.step();
+    EXPECT_EQ(s.find("Chair"), nullptr);
+    s.run(0.6f);
+    EXPECT_NEAR(music->transform().position().x, 5, 1e-4) << "the kept thing's tween went on";
+    EXPECT_NE(s.find("Table"), nullptr);
 }
