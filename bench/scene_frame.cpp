@@ -1,8 +1,10 @@
 // What one frame of the real scenes costs: the playroom and the sample scene,
 // headless (logic, physics, tweens, particles) and drawn with the SDL software
 // renderer on the offscreen driver (the same plus drawing and presenting),
-// each still and while a finger drags toys and scrolls the room.
-// Usage: bench_scene_frame [FRAMES]
+// each still and while a finger drags toys and scrolls the room. With
+// --accelerated it draws with the system's video driver and its accelerated
+// renderer instead (no vsync), e.g. DISPLAY=:1 for OpenGL.
+// Usage: bench_scene_frame [FRAMES] [--accelerated]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +46,9 @@ wait 30
 
 struct Figures {
     double headless = 0, drawn = 0, drawOnly = 0;
+    double slowest = 0;  // the longest single frame, headless or drawn
     int items = 0, batches = 0;
+    std::string renderer;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -53,8 +57,8 @@ double msPerFrame(Clock::time_point from, int frames) {
 }
 
 // Steps `frames` frames, replaying the drag script when `drag` (from the top
-// whenever it ends), and returns the cost of one.
-double run(World& world, ScriptedInput& fingers, bool drag, int frames) {
+// whenever it ends), and returns the cost of one; `slowest` keeps the longest.
+double run(World& world, ScriptedInput& fingers, bool drag, int frames, double& slowest) {
     std::string error;
     auto script = InputScript::parse(kDragScript, &error);
     auto start = Clock::now();
@@ -63,7 +67,9 @@ double run(World& world, ScriptedInput& fingers, bool drag, int frames) {
             if (script->finished()) script = InputScript::parse(kDragScript, &error);
             script->beforeFrame(fingers);
         }
+        auto before = Clock::now();
         world.step(kFrame);
+        slowest = std::max(slowest, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
     }
     return msPerFrame(start, frames);
 }
@@ -78,20 +84,24 @@ std::unique_ptr<World> loadScene(const std::string& scene, std::shared_ptr<Scrip
     return world;
 }
 
+bool accelerated = false;
+
 bool measure(const std::string& scene, bool drag, int frames, Figures& out) {
     {
         std::shared_ptr<ScriptedInput> fingers;
         auto world = loadScene(scene, fingers);
         if (!world) return false;
-        run(*world, *fingers, false, kWarmUp);
-        out.headless = run(*world, *fingers, drag, frames);
+        double warmUp = 0;
+        run(*world, *fingers, false, kWarmUp, warmUp);
+        out.headless = run(*world, *fingers, drag, frames, out.slowest);
     }
     std::shared_ptr<ScriptedInput> fingers;
     auto world = loadScene(scene, fingers);
     if (!world) return false;
     WindowOptions o;
     o.hidden = true;
-    o.software = true;
+    o.software = !accelerated;
+    o.vsync = false;
     std::string error;
     auto window = Presentation::create(o, &error);
     if (!window) {
@@ -99,10 +109,12 @@ bool measure(const std::string& scene, bool drag, int frames, Figures& out) {
         return false;
     }
     window->attach(*world, false);
-    run(*world, *fingers, false, kWarmUp);  // textures made, caches warm
-    out.drawn = run(*world, *fingers, drag, frames);
+    double warmUp = 0;
+    run(*world, *fingers, false, kWarmUp, warmUp);  // textures made, caches warm
+    out.drawn = run(*world, *fingers, drag, frames, out.slowest);
     out.items = window->lastItems();
     out.batches = window->lastBatches();
+    out.renderer = window->rendererName();
     auto start = Clock::now();
     for (int f = 0; f < frames; ++f) window->drawFrame();
     out.drawOnly = msPerFrame(start, frames);
@@ -113,16 +125,22 @@ bool measure(const std::string& scene, bool drag, int frames, Figures& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 600;
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    int frames = 600;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--accelerated")
+            accelerated = true;
+        else
+            frames = std::max(1, std::atoi(argv[i]));
+    if (!accelerated) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     Log::setPrintLevel(LogLevel::Warning);
     auto data = std::filesystem::temp_directory_path() / "pebble_bench_scene_frame";
     Files::setPersistentDataPath(data.string());
 
-    std::printf("frames: %d each, window 1280x723, software renderer, offscreen driver\n", frames);
-    std::printf("%-9s %-6s %12s %12s %12s %7s %8s\n", "scene", "input", "headless ms", "drawn ms", "draw-only ms",
-                "items", "batches");
+    std::printf("frames: %d each, window 1280x723, %s\n", frames,
+                accelerated ? "accelerated renderer" : "software renderer, offscreen driver");
+    std::printf("%-9s %-6s %12s %12s %12s %11s %7s %8s  %s\n", "scene", "input", "headless ms", "drawn ms",
+                "draw-only ms", "slowest ms", "items", "batches", "renderer");
     for (const char* scene : {"Playroom", "Sample"})
         for (bool drag : {false, true}) {
             Figures f;
@@ -130,8 +148,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bench_scene_frame: the scene \"%s\" could not be played\n", scene);
                 return 1;
             }
-            std::printf("%-9s %-6s %12.3f %12.3f %12.3f %7d %8d\n", scene, drag ? "drag" : "still", f.headless,
-                        f.drawn, f.drawOnly, f.items, f.batches);
+            std::printf("%-9s %-6s %12.3f %12.3f %12.3f %11.3f %7d %8d  %s\n", scene, drag ? "drag" : "still",
+                        f.headless, f.drawn, f.drawOnly, f.slowest, f.items, f.batches, f.renderer.c_str());
         }
     std::filesystem::remove_all(data);
     return 0;

@@ -21,6 +21,29 @@ void forget(Picture* p) {
 
 Picture::~Picture() { dropTexture(); }
 
+namespace {
+// Without a GPU, SDL scales a picture straight into the window only when
+// both have one pixel format; otherwise it converts and scales into scratch
+// surfaces on every draw. An opaque picture loses nothing in the window's
+// format, so there it is kept in that format. Null when that does not apply.
+SDL_Texture* inWindowFormat(SDL_Renderer* renderer, SDL_Surface* s) {
+    SDL_RendererInfo info{};
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    if (!window || SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
+        return nullptr;
+    Uint32 format = SDL_GetWindowPixelFormat(window);
+    if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_BYTESPERPIXEL(format) != 4) return nullptr;
+    SurfacePtr converted(SDL_ConvertSurfaceFormat(s, format, 0));
+    if (!converted) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, s->w, s->h);
+    if (t && SDL_UpdateTexture(t, nullptr, converted->pixels, converted->pitch) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    return t;
+}
+}  // namespace
+
 SDL_Surface* Picture::surface() {
     if (!surface_ && !tried_ && make_) {
         tried_ = true;
@@ -34,7 +57,8 @@ SDL_Texture* Picture::texture(SDL_Renderer* renderer) {
     dropTexture();
     SDL_Surface* s = surface();
     if (!s) return nullptr;
-    texture_ = SDL_CreateTextureFromSurface(renderer, s);
+    texture_ = opaque() ? inWindowFormat(renderer, s) : nullptr;
+    if (!texture_) texture_ = SDL_CreateTextureFromSurface(renderer, s);
     if (!texture_) return nullptr;
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
     owner_ = renderer;
