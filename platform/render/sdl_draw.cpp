@@ -8,6 +8,7 @@
 #include "platform/render/draw_order.h"
 #include "platform/render/overlay.h"
 #include "platform/render/renderers.h"
+#include "platform/render/sdl_scaled.h"
 #include "platform/scene/world.h"
 #include "platform/ui/sdl_text.h"
 #include "platform/ui/ui.h"
@@ -36,10 +37,15 @@ void cuts(float from, float to, float borderLo, float borderHi, float out[4]) {
 }  // namespace
 
 struct SceneDrawer::Impl {
-    explicit Impl(SDL_Renderer* r) : renderer(r), text(r), disc(discSurface(64)) {}
+    explicit Impl(SDL_Renderer* r) : renderer(r), text(r), scaled(r), disc(discSurface(64)) {
+        SDL_RendererInfo info{};
+        software = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    }
 
     SDL_Renderer* renderer;
+    bool software = false;
     TextCache text;
+    ScaledCopies scaled;
     Picture disc;  // particles without a sprite
     DrawStats* stats = nullptr;
 
@@ -47,6 +53,9 @@ struct SceneDrawer::Impl {
     std::vector<int> indices;
     SDL_Texture* batchTexture = nullptr;
     SDL_BlendMode batchBlend = SDL_BLENDMODE_BLEND;
+    // The batch texture's picture when it is a sprite's (the holder in the
+    // Sprite), so that its upright cells may come from a scaled copy.
+    const std::shared_ptr<void>* batchPicture = nullptr;
 
     GameArea area;
     float camX = 0, camY = 0, unitX = 1, unitY = 1;  // output pixels per world unit
@@ -68,6 +77,12 @@ struct SceneDrawer::Impl {
             batchTexture = t;
             batchBlend = blend;
         }
+        batchPicture = nullptr;
+    }
+    // A sprite's picture, which keeps its size from frame to frame.
+    void use(const Sprite* s, SDL_Color c) {
+        use(textureOf(s), blendOf(s, c));
+        if (s && batchTexture) batchPicture = &s->texture;
     }
     SDL_Texture* textureOf(const Sprite* s) {
         if (!s) return nullptr;
@@ -113,7 +128,7 @@ struct SceneDrawer::Impl {
     // out.
     void cell(SDL_Vertex c0, SDL_Vertex c1, SDL_Vertex c2, SDL_Vertex c3) {
         SDL_Vertex k[4] = {c0, c1, c2, c3};
-        if (upright(k) && !cutToArea(k)) return;
+        if (upright(k) && (copyScaled(k) || !cutToArea(k))) return;
         int a = static_cast<int>(verts.size());
         for (const SDL_Vertex& v : k) verts.push_back(v);
         SDL_FPoint p0 = k[0].position, p2 = k[2].position;
@@ -126,6 +141,33 @@ struct SceneDrawer::Impl {
     static bool upright(const SDL_Vertex v[4]) {
         return v[0].position.y == v[1].position.y && v[3].position.y == v[2].position.y &&
                v[0].position.x == v[3].position.x && v[1].position.x == v[2].position.x;
+    }
+    // Without a GPU, an upright cell of a sprite's picture the right way round
+    // is drawn from a copy scaled to its size, when there is one. True when
+    // it was.
+    bool copyScaled(const SDL_Vertex v[4]) {
+        if (!software || !batchPicture) return false;
+        const SDL_Vertex &topLeft = v[3], &bottomRight = v[1];
+        SDL_FPoint a = topLeft.position, b = bottomRight.position;
+        SDL_FPoint ta = topLeft.tex_coord, tb = bottomRight.tex_coord;
+        if (b.x <= a.x || b.y <= a.y || tb.x <= ta.x || tb.y <= ta.y) return false;
+        SDL_Surface* s = static_cast<Picture*>(batchPicture->get())->surface();
+        if (!s) return false;
+        auto px = [](float f, int size) { return static_cast<int>(std::lround(f * size)); };
+        SDL_Rect from{px(ta.x, s->w), px(ta.y, s->h), 0, 0};
+        from.w = px(tb.x, s->w) - from.x, from.h = px(tb.y, s->h) - from.y;
+        // The size from the float size, so that a moving cell keeps one copy.
+        SDL_Rect to{px(a.x, 1), px(a.y, 1), px(b.x - a.x, 1), px(b.y - a.y, 1)};
+        SDL_Texture* t = scaled.get(*batchPicture, from, to.w, to.h);
+        if (!t) return false;
+        flush();  // what came before lies below
+        SDL_Color c = v[0].color;
+        SDL_SetTextureBlendMode(t, batchBlend);
+        SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(t, c.a);
+        SDL_RenderCopy(renderer, t, nullptr, &to);
+        ++stats->batches;
+        return true;
     }
     // Moves the corners of an upright cell inside the area, their uvs in
     // proportion. False when nothing of it is left.
@@ -171,7 +213,7 @@ struct SceneDrawer::Impl {
         SDL_FPoint p[4];
         for (int i = 0; i < 4; ++i) p[i] = toOutput(w[i]);
         if (offArea(p, 4)) return;
-        use(textureOf(s), blendOf(s, c));
+        use(s, c);
         quad(p, 0, 0, 1, 1, c);
     }
 
@@ -192,7 +234,7 @@ struct SceneDrawer::Impl {
             for (int col = 0; col < 4; ++col)
                 p[row * 4 + col] = toOutput(r.transform().transformPoint({xs[col], ys[row], 0}));
         if (offArea(p, 16)) return;
-        use(textureOf(&s), blendOf(&s, c));
+        use(&s, c);
         grid(p, u, v, c);
     }
 
@@ -204,7 +246,7 @@ struct SceneDrawer::Impl {
         for (int i = 0; i < 4; ++i) p[i] = toOutput(w[i]);
         if (offArea(p, 4)) return;
         SDL_Color c = toSdl(m.colour);
-        use(textureOf(m.sprite.get()), blendOf(m.sprite.get(), c));
+        use(m.sprite.get(), c);
         quad(p, 0, 0, 1, 1, c);
     }
 
@@ -306,7 +348,7 @@ struct SceneDrawer::Impl {
         SDL_Color c = toSdl(img.drawnColour());
         if (c.a == 0) return;
         const Sprite* s = img.sprite.get();
-        use(textureOf(s), blendOf(s, c));
+        use(s, c);
         if (img.type == UiImageType::Sliced && s) {
             float xs[4], ys[4];
             cuts(r.x, r.x + r.w, s->border[0], s->border[2], xs);
@@ -360,6 +402,7 @@ struct SceneDrawer::Impl {
             }
         flush();
         text.endFrame();
+        scaled.endFrame();
     }
 };
 

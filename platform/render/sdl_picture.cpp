@@ -21,12 +21,7 @@ void forget(Picture* p) {
 
 Picture::~Picture() { dropTexture(); }
 
-namespace {
-// Without a GPU, SDL scales a picture straight into the window only when
-// both have one pixel format; otherwise it converts and scales into scratch
-// surfaces on every draw. An opaque picture loses nothing in the window's
-// format, so there it is kept in that format. Null when that does not apply.
-SDL_Texture* inWindowFormat(SDL_Renderer* renderer, SDL_Surface* s) {
+SDL_Texture* textureInWindowFormat(SDL_Renderer* renderer, SDL_Surface* s) {
     SDL_RendererInfo info{};
     SDL_Window* window = SDL_RenderGetWindow(renderer);
     if (!window || SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
@@ -42,7 +37,6 @@ SDL_Texture* inWindowFormat(SDL_Renderer* renderer, SDL_Surface* s) {
     }
     return t;
 }
-}  // namespace
 
 SDL_Surface* Picture::surface() {
     if (!surface_ && !tried_ && make_) {
@@ -57,7 +51,7 @@ SDL_Texture* Picture::texture(SDL_Renderer* renderer) {
     dropTexture();
     SDL_Surface* s = surface();
     if (!s) return nullptr;
-    texture_ = opaque() ? inWindowFormat(renderer, s) : nullptr;
+    texture_ = opaque() ? textureInWindowFormat(renderer, s) : nullptr;
     if (!texture_) texture_ = SDL_CreateTextureFromSurface(renderer, s);
     if (!texture_) return nullptr;
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);

@@ -50,6 +50,12 @@ Picture* pictureOf(const Sprite& s);
 // Destroys every texture made for `renderer` (call before destroying it).
 void releaseTextures(SDL_Renderer* renderer);
 
+// Without a GPU, SDL scales a picture straight into the window only when
+// both have one pixel format; otherwise it converts and scales into scratch
+// surfaces on every draw. An opaque picture loses nothing in the window's
+// format, so there it is kept in that format. Null when that does not apply
+// (a GPU renderer, or a window format of other than four bytes a pixel).
+SDL_Texture* textureInWindowFormat(SDL_Renderer* renderer, SDL_Surface* s);
 // A magenta and dark checkerboard, for missing pictures.
 SurfacePtr checkerSurface(int w, int h);
 // A soft white disc, the default particle.

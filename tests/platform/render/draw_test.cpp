@@ -165,6 +165,21 @@ TEST_F(DrawTest, APictureHangingOffTheScreenShowsTheRightPart) {
     expectColour(img, {0, -1.3f}, 0, 0, 0, "below the band");
 }
 
+TEST_F(DrawTest, ASpriteDrawnAgainAfterChangingShowsItsNewSizeAndTint) {
+    camera();
+    SpriteRenderer* sq = square("Square", {0, 0}, 2, {1, 0, 0});
+    frame();
+    expectColour(frame(), {0.8f, 0}, 255, 0, 0, "the square, drawn a few times at one size");
+    sq->colour = {0, 0, 1};
+    expectColour(frame(), {0.8f, 0}, 0, 0, 255, "the square tinted blue");
+    sq->transform().setLocalScale({4 / 0.16f, 4 / 0.16f, 1});
+    for (int i = 0; i < 3; ++i) {
+        Image img = frame();
+        expectColour(img, {1.8f, 0}, 0, 0, 255, "the square grown to 4 units");
+        expectColour(img, {2.2f, 0}, 0, 0, 0, "just outside it");
+    }
+}
+
 TEST_F(DrawTest, LetterboxesAWideWindow) {
     open(1400, 723);
     camera();
