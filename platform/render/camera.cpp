@@ -1,5 +1,7 @@
 #include "platform/render/camera.h"
 
+#include <vector>
+
 #include "platform/scene/fields.h"
 #include "platform/scene/world.h"
 
@@ -42,12 +44,22 @@ Bounds2 Camera::viewBounds() const {
     return {Vec3(c.x, c.y, 0), Vec3(halfWidth(), orthographicSize, 0)};
 }
 
+namespace {
+// Enabled cameras in the order they were enabled: the game asks for the main
+// camera many times a frame, so it is kept here instead of searched for.
+std::vector<Camera*>& enabledCameras() {
+    static std::vector<Camera*> cams;
+    return cams;
+}
+}  // namespace
+
+void Camera::onEnable() { enabledCameras().push_back(this); }
+
+void Camera::onDisable() { std::erase(enabledCameras(), this); }
+
 Camera* Camera::main() {
-    World* w = World::current();
-    if (!w) return nullptr;
     Camera* first = nullptr;
-    for (Camera* c : w->findObjectsOfType<Camera>()) {
-        if (!c->isActiveAndEnabled()) continue;
+    for (Camera* c : enabledCameras()) {
         if (c->gameObject().compareTag("MainCamera")) return c;
         if (!first) first = c;
     }

@@ -29,6 +29,9 @@ public:
 
     // The first enabled camera tagged "MainCamera", else the first enabled one.
     static Camera* main();
+
+    void onEnable() override;
+    void onDisable() override;
 };
 
 }  // namespace pb

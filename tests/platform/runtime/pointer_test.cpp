@@ -68,3 +68,22 @@ TEST_F(Presses, OfOverlappingThingsTheOneDrawnOnTopIsPressed) {
     EXPECT_EQ(mid->downs, 1);
     EXPECT_EQ(low->downs, 0);
 }
+
+TEST(Cameras, TheMainCameraIsTheTaggedOneWhileItIsOnThenTheFirstOther) {
+    pb::test::Scenario s;
+    World& w = s.world();
+    Camera* plain = w.createObject("Side Camera")->addComponent<Camera>();
+    GameObject* mainObj = w.createObject("Main Camera");
+    mainObj->tag = "MainCamera";
+    Camera* tagged = mainObj->addComponent<Camera>();
+    EXPECT_EQ(Camera::main(), tagged);
+    mainObj->setActive(false);
+    EXPECT_EQ(Camera::main(), plain);
+    plain->setEnabled(false);
+    EXPECT_EQ(Camera::main(), nullptr);
+    mainObj->setActive(true);
+    EXPECT_EQ(Camera::main(), tagged);
+    w.destroy(mainObj);
+    s.step();
+    EXPECT_EQ(Camera::main(), nullptr) << "a destroyed camera is never handed out";
+}
