@@ -342,6 +342,20 @@ using tween_detail::make;
 using tween_detail::submit;
 using tween_detail::tweenTo;
 
+// One axis of a transform's vector (world or local position, local scale):
+// only that axis moves, the others stay as they are each frame.
+static TweenHandle oneAxis(Transform& t, TweenKind kind, float Vec3::*axis, float to, float duration,
+                           Vec3 (Transform::*get)() const, void (Transform::*set)(Vec3)) {
+    Transform* tr = &t;
+    return tweenTo(
+        t, kind, duration, to, [tr, get, axis] { return (tr->*get)().*axis; },
+        [tr, get, set, axis](float v) {
+            Vec3 p = (tr->*get)();
+            p.*axis = v;
+            (tr->*set)(p);
+        });
+}
+
 TweenHandle move(Transform& t, Vec3 to, float duration) {
     Transform* tr = &t;
     return tweenTo(
@@ -350,25 +364,11 @@ TweenHandle move(Transform& t, Vec3 to, float duration) {
 }
 
 TweenHandle moveX(Transform& t, float to, float duration) {
-    Transform* tr = &t;
-    return tweenTo(
-        t, TweenKind::Move, duration, to, [tr] { return tr->position().x; },
-        [tr](float x) {
-            Vec3 p = tr->position();
-            p.x = x;
-            tr->setPosition(p);
-        });
+    return oneAxis(t, TweenKind::Move, &Vec3::x, to, duration, &Transform::position, &Transform::setPosition);
 }
 
 TweenHandle moveY(Transform& t, float to, float duration) {
-    Transform* tr = &t;
-    return tweenTo(
-        t, TweenKind::Move, duration, to, [tr] { return tr->position().y; },
-        [tr](float y) {
-            Vec3 p = tr->position();
-            p.y = y;
-            tr->setPosition(p);
-        });
+    return oneAxis(t, TweenKind::Move, &Vec3::y, to, duration, &Transform::position, &Transform::setPosition);
 }
 
 TweenHandle localMove(Transform& t, Vec3 to, float duration) {
@@ -379,25 +379,13 @@ TweenHandle localMove(Transform& t, Vec3 to, float duration) {
 }
 
 TweenHandle localMoveX(Transform& t, float to, float duration) {
-    Transform* tr = &t;
-    return tweenTo(
-        t, TweenKind::Move, duration, to, [tr] { return tr->localPosition().x; },
-        [tr](float x) {
-            Vec3 p = tr->localPosition();
-            p.x = x;
-            tr->setLocalPosition(p);
-        });
+    return oneAxis(t, TweenKind::Move, &Vec3::x, to, duration, &Transform::localPosition,
+                   &Transform::setLocalPosition);
 }
 
 TweenHandle localMoveY(Transform& t, float to, float duration) {
-    Transform* tr = &t;
-    return tweenTo(
-        t, TweenKind::Move, duration, to, [tr] { return tr->localPosition().y; },
-        [tr](float y) {
-            Vec3 p = tr->localPosition();
-            p.y = y;
-            tr->setLocalPosition(p);
-        });
+    return oneAxis(t, TweenKind::Move, &Vec3::y, to, duration, &Transform::localPosition,
+                   &Transform::setLocalPosition);
 }
 
 // Spherical interpolation between the start and the end rotation takes the
@@ -439,25 +427,13 @@ TweenHandle scale(Transform& t, float uniform, float duration) {
 }
 
 TweenHandle scaleX(Transform& t, float to, float duration) {
-    Transform* tr = &t;
-    return tweenTo(
-        t, TweenKind::Scale, duration, to, [tr] { return tr->localScale().x; },
-        [tr](float x) {
-            Vec3 s = tr->localScale();
-            s.x = x;
-            tr->setLocalScale(s);
-        });
+    return oneAxis(t, TweenKind::Scale, &Vec3::x, to, duration, &Transform::localScale,
+                   &Transform::setLocalScale);
 }
 
 TweenHandle scaleY(Transform& t, float to, float duration) {
-    Transform* tr = &t;
-    return tweenTo(
-        t, TweenKind::Scale, duration, to, [tr] { return tr->localScale().y; },
-        [tr](float y) {
-            Vec3 s = tr->localScale();
-            s.y = y;
-            tr->setLocalScale(s);
-        });
+    return oneAxis(t, TweenKind::Scale, &Vec3::y, to, duration, &Transform::localScale,
+                   &Transform::setLocalScale);
 }
 
 TweenHandle colour(SpriteRenderer& r, Colour to, float duration) {
