@@ -69,13 +69,7 @@ void Interactable::start() {
     } else if (auto* mesh = gameObject().getComponentInChildren<SkinnedSpriteMesh>(false)) {
         boundsArea = mesh->bounds().size().x;
     }
-    if (isLoopType) {
-        auto* source = gameObject().addComponent<AudioSource>();
-        source->playOnAwake = false;
-        source->loop = true;
-        source->volume = ClipVolume;
-        myAudioSource = source;
-    }
+    if (isLoopType) myAudioSource = addPlacedLoopSource(gameObject(), ClipVolume);
 }
 
 // ---- draw order ----------------------------------------------------------------
@@ -166,11 +160,7 @@ void Interactable::PlayLoopSound() {
     myAudioSource->play();
 }
 
-void Interactable::StopLoopSound() {
-    if (!myAudioSource) return;
-    myAudioSource->stop();
-    myAudioSource->clip = nullptr;
-}
+void Interactable::StopLoopSound() { stopPlacedLoopSource(myAudioSource.get()); }
 
 // ---- the drop --------------------------------------------------------------------
 

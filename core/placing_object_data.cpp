@@ -49,13 +49,7 @@ void PlacingObjectData::start() {
     myCollider2D = getComponent<Collider2D>();
     // The area detects drops but pushes nothing.
     if (myCollider2D) myCollider2D->isTrigger = true;
-    if (isLoopType) {
-        auto* source = gameObject().addComponent<AudioSource>();
-        source->playOnAwake = false;
-        source->loop = true;
-        source->volume = ClipVolume;
-        myAudioSource = source;
-    }
+    if (isLoopType) myAudioSource = addPlacedLoopSource(gameObject(), ClipVolume);
 }
 
 void PlacingObjectData::refreshOrderFromReference() {
@@ -80,11 +74,7 @@ std::string PlacingObjectData::getSortingLayerNameToPlace() {
 
 void PlacingObjectData::PlayObjectPlacedEvent(Transform* pointObject) { OnObjectPlaced.invoke(pointObject); }
 
-void PlacingObjectData::StopLoopSound() {
-    if (!myAudioSource) return;
-    myAudioSource->stop();
-    myAudioSource->clip = nullptr;
-}
+void PlacingObjectData::StopLoopSound() { stopPlacedLoopSource(myAudioSource.get()); }
 
 // ---- InteractableEventHandler ----------------------------------------------------
 

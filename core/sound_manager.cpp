@@ -45,4 +45,18 @@ void SoundManager::StopLoop() {
     loopSource->clip = nullptr;
 }
 
+AudioSource* addPlacedLoopSource(GameObject& owner, float volume) {
+    auto* source = owner.addComponent<AudioSource>();
+    source->playOnAwake = false;
+    source->loop = true;
+    source->volume = volume;
+    return source;
+}
+
+void stopPlacedLoopSource(AudioSource* source) {
+    if (!source) return;
+    source->stop();
+    source->clip = nullptr;
+}
+
 }  // namespace pb

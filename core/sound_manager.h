@@ -29,4 +29,10 @@ public:
     void StopLoop();
 };
 
+// The looping placed-sound source that a thing or an area keeps of its own:
+// added before its first frame, silent until a placement starts it.
+AudioSource* addPlacedLoopSource(GameObject& owner, float volume);
+// Stops such a source and takes its clip away (nothing when there is none).
+void stopPlacedLoopSource(AudioSource* source);
+
 }  // namespace pb
