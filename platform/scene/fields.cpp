@@ -91,6 +91,27 @@ const std::vector<FieldInfo>& ComponentTypeInfo::fields() const {
     return allFields_;
 }
 
+std::vector<std::pair<std::string, std::string>> ComponentTypeInfo::sameLengthPairs() const {
+    std::vector<std::pair<std::string, std::string>> all;
+    const ComponentTypeInfo* t = this;
+    // Walks up the registered bases (at most as many steps as there are types,
+    // so a mistaken cycle of bases ends).
+    for (size_t guard = 0; t && guard < 64; ++guard) {
+        all.insert(all.end(), t->ownSameLength.begin(), t->ownSameLength.end());
+        t = isRootBase(t->baseName) ? nullptr : ComponentRegistry::find(t->baseName);
+    }
+    return all;
+}
+
+bool ComponentTypeInfo::isA(std::string_view n) const {
+    const ComponentTypeInfo* t = this;
+    for (size_t guard = 0; t && guard < 64; ++guard) {
+        if (t->name == n) return true;
+        t = isRootBase(t->baseName) ? nullptr : ComponentRegistry::find(t->baseName);
+    }
+    return false;
+}
+
 const FieldInfo* ComponentTypeInfo::field(std::string_view n) const {
     for (const FieldInfo& f : fields())
         if (f.name == n) return &f;
@@ -163,7 +184,27 @@ void readField(JsonView v, bool& out, LoadContext&) {
     out = v.asBool();
 }
 
-void readField(JsonView v, int& out, LoadContext&) {
+void readField(JsonView v, int& out, LoadContext& ctx) {
+    if (v.isString()) {
+        // "depth", "depth+2", "depth-1": the draw order of the depth rule.
+        std::string s = v.asString();
+        if (s.rfind("depth", 0) == 0) {
+            std::string rest = s.substr(5);
+            int offset = 0;
+            bool ok = rest.empty();
+            if (!ok && (rest[0] == '+' || rest[0] == '-') && rest.size() > 1 && rest.size() < 8 &&
+                rest.find_first_not_of("0123456789", 1) == std::string::npos) {
+                offset = std::stoi(rest);
+                ok = true;
+            }
+            if (ok) {
+                int* target = &out;
+                ctx.deferDepthOrder(offset, [target](int v) { *target = v; });
+                return;
+            }
+        }
+        throw FieldError{"expected a whole number, or \"depth\" (\"depth+N\", \"depth-N\") for the depth rule's draw order"};
+    }
     out = static_cast<int>(wholeNumber(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
                                        "expected a whole number"));
 }

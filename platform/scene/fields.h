@@ -63,7 +63,17 @@ public:
     // Resolves a reference value (a path string or a {"template": ...}
     // object) to a scene object; called after every object exists.
     virtual void deferReference(JsonView value, std::function<void(GameObject*)> apply) = 0;
+    // Resolves a list selector ({"childrenOf": "Room/Shelf", ...}) to the
+    // objects it picks, in child order; called after every object exists.
+    virtual void deferSelection(JsonView selector, std::function<void(const std::vector<GameObject*>&)> apply) = 0;
+    // A draw order taken from the depth rule ("depth", "depth+2"): `apply`
+    // gets the order the rule gives the thing where it stands, plus `offset`.
+    // Worked out once the scene (or the copy) is built and placed.
+    virtual void deferDepthOrder(int offset, std::function<void(int)> apply) = 0;
 };
+
+// Whether a value is a list selector: {"childrenOf": ...}.
+inline bool isSelector(JsonView v) { return v.isObject() && v.has("childrenOf"); }
 
 class CloneContext {
 public:
@@ -116,6 +126,26 @@ void readField(JsonView v, E& out, LoadContext& ctx) {
     throw FieldError{"unknown value \"" + s + "\" (one of: " + known + ")"};
 }
 
+// Points a reference at `go` (or its transform, or its `index`-th component
+// of the wanted type, counting derived types).
+template <class T>
+void assignReference(Ref<T>& target, GameObject* go, size_t index, const std::string& text) {
+    if constexpr (std::is_same_v<T, GameObject>) {
+        target = go;
+    } else if constexpr (std::is_same_v<T, Transform>) {
+        target = &go->transform();
+    } else {
+        std::vector<T*> all = go->getComponents<T>();
+        if (all.empty()) throw FieldError{"the object " + text + " has no component of the wanted type"};
+        if (index >= all.size())
+            throw FieldError{"the object " + text + " has " + std::to_string(all.size()) +
+                             " components of the wanted type, so there is no index " + std::to_string(index)};
+        target = all[index];
+    }
+}
+
+// A reference: a path, {"template": "Name"}, or {"path": "...", "index": n}
+// for a component other than the first of its type on that object.
 template <class T>
 void readField(JsonView v, Ref<T>& out, LoadContext& ctx) {
     if (v.isNull()) {
@@ -123,22 +153,55 @@ void readField(JsonView v, Ref<T>& out, LoadContext& ctx) {
         return;
     }
     if (!v.isString() && !v.isObject()) throw FieldError{"expected a reference (a path to an object)"};
-    Ref<T>* target = &out;
-    ctx.deferReference(v, [target, text = v.dump()](GameObject* go) {
-        if constexpr (std::is_same_v<T, GameObject>) {
-            *target = go;
-        } else if constexpr (std::is_same_v<T, Transform>) {
-            *target = &go->transform();
-        } else {
-            T* c = go->getComponent<T>();
-            if (!c) throw FieldError{"the object " + text + " has no component of the wanted type"};
-            *target = c;
+    size_t index = 0;
+    JsonView path = v;
+    if (v.isObject() && v.has("path")) {
+        JsonView i = v.get("index");
+        if (v.size() > 2 || (v.size() == 2 && !v.has("index")))
+            throw FieldError{"a reference by index is written {\"path\": \"A/B\", \"index\": 1}"};
+        if (!i.isNull()) {
+            if (!i.isNumber() || i.asNumber() < 0 || i.asNumber() != static_cast<double>(static_cast<size_t>(i.asNumber())))
+                throw FieldError{"\"index\" is a whole number from 0 (the first component of the type)"};
+            index = static_cast<size_t>(i.asNumber());
         }
+        if constexpr (std::is_same_v<T, GameObject> || std::is_same_v<T, Transform>) {
+            if (index != 0) throw FieldError{"\"index\" picks a component; this field refers to an object"};
+        }
+        path = v.get("path");
+        if (!path.isString()) throw FieldError{"\"path\" is a path string"};
+    }
+    Ref<T>* target = &out;
+    ctx.deferReference(path, [target, index, text = v.dump()](GameObject* go) {
+        assignReference(*target, go, index, text);
     });
 }
 
 template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {};
+
+template <class T>
 void readField(JsonView v, std::vector<T>& out, LoadContext& ctx) {
+    if (isSelector(v)) {
+        if constexpr (IsRef<T>::value) {
+            std::vector<T>* target = &out;
+            ctx.deferSelection(v, [target](const std::vector<GameObject*>& picked) {
+                target->assign(picked.size(), T{});
+                for (size_t i = 0; i < picked.size(); ++i) {
+                    try {
+                        assignReference((*target)[i], picked[i], 0, "\"" + picked[i]->name + "\"");
+                    } catch (FieldError& e) {
+                        throw FieldError{"item " + std::to_string(i) + ": " + e.message +
+                                         " (add \"component\" to the selector to pick only those that have it)"};
+                    }
+                }
+            });
+            return;
+        } else {
+            throw FieldError{"a selector ({\"childrenOf\": ...}) gives a list of objects, not of values"};
+        }
+    }
     if (!v.isArray()) throw FieldError{"expected a list"};
     out.clear();
     out.resize(v.size());  // references keep pointers into the list: no growth after this
@@ -175,7 +238,14 @@ struct FieldInfo {
     std::string name;
     std::function<void(Component&, JsonView, LoadContext&)> load;
     std::function<void(const Component&, Component&, const CloneContext&)> copy;
+    // The number of items, for list fields (none for the others).
+    std::function<size_t(const Component&)> length;
 };
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
 
 struct ComponentTypeInfo {
     std::string name;
@@ -183,9 +253,15 @@ struct ComponentTypeInfo {
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> ownFields;
+    // Pairs of list fields that must hold as many items (parallel lists).
+    std::vector<std::pair<std::string, std::string>> ownSameLength;
     // Own fields and inherited ones (resolved on first use).
     const std::vector<FieldInfo>& fields() const;
     const FieldInfo* field(std::string_view n) const;
+    // Own pairs and inherited ones.
+    std::vector<std::pair<std::string, std::string>> sameLengthPairs() const;
+    // Whether this type is `name` or derives from it.
+    bool isA(std::string_view name) const;
 
     mutable std::vector<FieldInfo> allFields_;
     mutable bool resolved_ = false;
@@ -205,7 +281,15 @@ public:
         f.copy = [member](const Component& s, Component& d, const CloneContext& ctx) {
             copyField(static_cast<const T&>(s).*member, static_cast<T&>(d).*member, ctx);
         };
+        if constexpr (IsVector<M>::value)
+            f.length = [member](const Component& c) { return (static_cast<const T&>(c).*member).size(); };
         info_.ownFields.push_back(std::move(f));
+        return *this;
+    }
+    // Declares two list fields parallel: a scene whose lists differ in length
+    // does not load (the error names both fields).
+    FieldTable& sameLength(std::string a, std::string b) {
+        info_.ownSameLength.emplace_back(std::move(a), std::move(b));
         return *this;
     }
 

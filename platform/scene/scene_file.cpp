@@ -29,7 +29,7 @@
 namespace pb::SceneFile {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 struct BuildError {
     std::string message;
@@ -109,15 +109,263 @@ struct TemplateEntry {
 using ExternalTemplates = std::function<GameObject*(const std::string& name, std::string& problem)>;
 
 const std::set<std::string, std::less<>>& objectKeys() {
-    static const std::set<std::string, std::less<>> keys{"name",     "tag",      "layer", "active",
-                                                         "position", "rotation", "scale", "components",
-                                                         "children", "template"};
+    static const std::set<std::string, std::less<>> keys{"name",     "tag",        "layer",    "active",
+                                                         "position", "rotation",   "scale",    "components",
+                                                         "children", "template",   "remove"};
     return keys;
 }
 
+constexpr const char* kObjectKeysList =
+    "name, tag, layer, active, position, rotation, scale, components, children, template and remove";
+
+// ---- values worked out for each copy ------------------------------------------
+//
+// A template's scene paths, its selectors and its depth-rule values cannot be
+// worked out in the template itself: they depend on the scene and on where
+// the copy stands. They are kept with the template's component and read again
+// for every copy, when the copy is made (from a file or from code).
+struct LateValue {
+    Ref<Component> owner;           // the component (the transform for "scale": "depth")
+    const FieldInfo* field = nullptr;  // none for the object's scale
+    std::shared_ptr<const Json> value;
+    Ref<GameObject> anchor;         // what "." means in the value's paths
+    std::string label;              // where it was written, for messages
+};
+
+struct LateStore {
+    std::unordered_map<const Object*, std::vector<LateValue>> byOwner;
+
+    void add(LateValue v) {
+        auto& list = byOwner[v.owner.get()];
+        // An address can come back for a new object: drop what belonged to the old one.
+        std::erase_if(list, [&](const LateValue& o) { return o.owner.get() != v.owner.get(); });
+        std::erase_if(list, [&](const LateValue& o) { return o.field == v.field; });
+        list.push_back(std::move(v));
+    }
+    void cancel(const Component* owner, const FieldInfo* field) {
+        auto it = byOwner.find(owner);
+        if (it == byOwner.end()) return;
+        std::erase_if(it->second, [&](const LateValue& o) { return o.field == field; });
+        if (it->second.empty()) byOwner.erase(it);
+    }
+    // The late values of the originals of a copy, moved onto the copy.
+    std::vector<LateValue> forCopy(const CloneContext& ctx) {
+        std::vector<LateValue> out;
+        if (byOwner.empty()) return out;
+        for (auto& [src, dst] : ctx.map) {
+            auto it = byOwner.find(src);
+            if (it == byOwner.end()) continue;
+            for (const LateValue& v : it->second) {
+                if (v.owner.get() != src) continue;
+                LateValue c = v;
+                c.owner = static_cast<Component*>(dst);
+                c.anchor = static_cast<GameObject*>(ctx.remap(v.anchor.get()));
+                out.push_back(std::move(c));
+            }
+        }
+        // A fixed order (the map is by address): by the copy's own creation order.
+        std::sort(out.begin(), out.end(), [](const LateValue& a, const LateValue& b) {
+            return a.owner.get()->slot() < b.owner.get()->slot();
+        });
+        return out;
+    }
+    void prune() {
+        for (auto it = byOwner.begin(); it != byOwner.end();) {
+            std::erase_if(it->second, [&](const LateValue& o) { return o.owner.get() != it->first; });
+            it = it->second.empty() ? byOwner.erase(it) : std::next(it);
+        }
+    }
+};
+
+LateStore& lateStore() {
+    static LateStore s;
+    return s;
+}
+
+DepthRule& depthRule() {
+    static DepthRule r;
+    return r;
+}
+
+// The objects a selector picks under `parent`: {"childrenOf": path, "tag": ..,
+// "component": .., "recursive": true}, in child order (depth first).
+std::vector<GameObject*> pickChildren(GameObject& parent, const Json& sel) {
+    for (auto& [key, value] : sel.items())
+        if (key != "childrenOf" && key != "tag" && key != "component" && key != "recursive")
+            throw FieldError{"unknown key " + quote(key) +
+                             " in a selector (it has childrenOf, tag, component and recursive)"};
+    std::optional<std::string> tag;
+    const ComponentTypeInfo* wanted = nullptr;
+    bool recursive = false;
+    if (sel.contains("tag")) {
+        if (!sel["tag"].is_string()) throw FieldError{"a selector's \"tag\" is a string"};
+        tag = sel["tag"].get<std::string>();
+    }
+    if (sel.contains("component")) {
+        if (!sel["component"].is_string()) throw FieldError{"a selector's \"component\" is a type name"};
+        wanted = ComponentRegistry::find(sel["component"].get<std::string>());
+        if (!wanted) throw FieldError{"unknown component type " + quote(sel["component"].get<std::string>())};
+    }
+    if (sel.contains("recursive")) {
+        if (!sel["recursive"].is_boolean()) throw FieldError{"a selector's \"recursive\" is true or false"};
+        recursive = sel["recursive"].get<bool>();
+    }
+    auto matches = [&](GameObject& g) {
+        if (tag && g.tag != *tag) return false;
+        if (!wanted) return true;
+        for (auto& c : g.components()) {
+            const ComponentTypeInfo* info = ComponentRegistry::find(*c);
+            if (info && !c->isDestroyPending() && info->isA(wanted->name)) return true;
+        }
+        return false;
+    };
+    std::vector<GameObject*> out;
+    std::vector<Transform*> stack;
+    auto pushChildren = [&](Transform& t) {
+        auto& ch = t.children();
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+    };
+    pushChildren(parent.transform());
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        GameObject& g = t->gameObject();
+        if (g.isDestroyPending()) continue;
+        if (matches(g)) out.push_back(&g);
+        if (recursive) pushChildren(*t);
+    }
+    return out;
+}
+
+// Follows "a/b/c" below `from`; `top` finds the first part when `from` is none.
+GameObject* walkPath(const std::string& path, GameObject* from, const std::function<GameObject*(const std::string&)>& top,
+                     const std::function<void(const std::string&)>& fail) {
+    std::string done = from ? "." : "";
+    GameObject* cur = from;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part.empty()) fail("the path " + quote(path) + " has an empty part");
+        GameObject* next = nullptr;
+        if (cur) {
+            for (Transform* ch : cur->transform().children())
+                if (ch->gameObject().name == part && !ch->gameObject().isDestroyPending()) {
+                    next = &ch->gameObject();
+                    break;
+                }
+        } else {
+            next = top(part);
+        }
+        if (!next) {
+            fail("no object " + quote(part) + (done.empty() ? " at the top of the file" : " under " + quote(done)) +
+                 " (path " + quote(path) + ")");
+        }
+        cur = next;
+        done = joinPath(done, part);
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return cur;
+}
+
+// The depth rule's values for a thing, or an error saying that the game has none.
+int depthOrderFor(const GameObject& thing, const std::vector<GameObject*>& roots) {
+    if (!depthRule().sortingOrder) throw FieldError{"\"depth\" needs the game's depth rule, and none is set"};
+    return depthRule().sortingOrder(thing, roots);
+}
+float depthScaleFor(const GameObject& thing, const std::vector<GameObject*>& roots) {
+    if (!depthRule().scale) throw FieldError{"\"depth\" needs the game's depth rule, and none is set"};
+    return depthRule().scale(thing, roots);
+}
+
+// Reads a copy's late values at once, outside any file (copies made by game
+// code while the scene runs). Paths start at the scene's top-level objects.
+class RuntimeContext : public LoadContext {
+public:
+    RuntimeContext(World& world, GameObject* anchor) : world_(world), anchor_(anchor) {}
+
+    void deferReference(JsonView value, std::function<void(GameObject*)> apply) override {
+        apply(resolve(*static_cast<const Json*>(value.raw())));
+    }
+    void deferSelection(JsonView selector, std::function<void(const std::vector<GameObject*>&)> apply) override {
+        const Json& sel = *static_cast<const Json*>(selector.raw());
+        GameObject* parent = resolve(sel["childrenOf"]);
+        apply(pickChildren(*parent, sel));
+    }
+    void deferDepthOrder(int offset, std::function<void(int)> apply) override {
+        if (!thing) throw FieldError{"\"depth\" is only for a component's draw order"};
+        apply(depthOrderFor(*thing, world_.roots()) + offset);
+    }
+    GameObject* thing = nullptr;
+
+private:
+    GameObject* resolve(const Json& v) {
+        auto fail = [](const std::string& what) { throw FieldError{what}; };
+        if (v.is_object()) {
+            if (v.size() != 1 || !v.contains("template") || !v["template"].is_string())
+                fail("a reference is a path string or {\"template\": \"Name\"}");
+            GameObject* t = world_.findTemplate(v["template"].get<std::string>());
+            if (!t) fail("unknown template " + quote(v["template"].get<std::string>()));
+            return t;
+        }
+        if (!v.is_string() || v.get<std::string>().empty()) fail("a reference is a path string");
+        std::string path = v.get<std::string>();
+        if (path == ".") return anchor_;
+        if (path.starts_with("./")) {
+            if (!anchor_) fail("the copy has lost the part its paths start from");
+            return walkPath(path.substr(2), anchor_, nullptr, fail);
+        }
+        return walkPath(path, nullptr, [&](const std::string& n) { return topLevel(n); }, fail);
+    }
+    GameObject* topLevel(const std::string& name) {
+        for (GameObject* r : world_.roots())
+            if (r->name == name && !r->isDestroyPending() && r->sceneName() == world_.activeSceneName()) return r;
+        for (GameObject* r : world_.roots())
+            if (r->name == name && !r->isDestroyPending()) return r;
+        return nullptr;
+    }
+    World& world_;
+    GameObject* anchor_;
+};
+
+// The objects built from the file that one build is making; the copy hook
+// hands it the late values of copies made during the build.
+class Builder;
+Builder*& activeBuilder() {
+    static Builder* b = nullptr;
+    return b;
+}
+
+void checkSameLengths(const Component& c, const std::function<void(const std::string&)>& fail,
+                      const std::set<const FieldInfo*>* skip = nullptr) {
+    const ComponentTypeInfo* info = ComponentRegistry::find(c);
+    if (!info) return;
+    for (auto& [a, b] : info->sameLengthPairs()) {
+        const FieldInfo* fa = info->field(a);
+        const FieldInfo* fb = info->field(b);
+        if (!fa || !fb || !fa->length || !fb->length) continue;
+        if (skip && (skip->contains(fa) || skip->contains(fb))) continue;
+        size_t la = fa->length(c), lb = fb->length(c);
+        if (la != lb)
+            fail("fields " + quote(a) + " and " + quote(b) + " are parallel lists, but " + quote(a) + " has " +
+                 std::to_string(la) + " items and " + quote(b) + " has " + std::to_string(lb));
+    }
+}
+
+// Objects nested deeper than this are refused (a loop of children in
+// generated content, not a room).
+constexpr size_t kMaxDepth = 100;
+
 class Builder : public LoadContext {
 public:
-    Builder(World& world, std::string label) : world_(world), label_(std::move(label)) {}
+    Builder(World& world, std::string label) : world_(world), label_(std::move(label)) {
+        outer_ = activeBuilder();
+        activeBuilder() = this;
+    }
+    ~Builder() override { activeBuilder() = outer_; }
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
 
     std::map<std::string, TemplateEntry, std::less<>> templates;
     ExternalTemplates external;
@@ -129,6 +377,7 @@ public:
         created_.clear();
         sceneRoots.clear();
         for (auto& [name, t] : templates) t.root = nullptr;
+        lateStore().prune();
     }
 
     void buildAllTemplates() {
@@ -140,21 +389,74 @@ public:
         at.key = "objects";
         if (!list.is_array()) at.fail("expected a list of objects");
         for (size_t i = 0; i < list.size(); ++i)
-            sceneRoots.push_back(buildObject(list[i], nullptr, "", nullptr, i));
+            sceneRoots.push_back(buildObject(list[i], nullptr, "", nullptr, i, 0));
         resolveDeferred();
+        resolveDepth();
+        checkLengths(sceneRoots);
+    }
+
+    // Late values of a copy just made by World::instantiate during this build.
+    void takeCopied(std::vector<LateValue> values) {
+        if (scope_) {
+            // The copy is part of a template: its copies work them out.
+            for (auto& v : values) lateStore().add(std::move(v));
+        } else {
+            for (auto& v : values) pendingLate_.push_back(std::move(v));
+        }
     }
 
     void deferReference(JsonView value, std::function<void(GameObject*)> apply) override {
-        deferred_.push_back({static_cast<const Json*>(value.raw()), std::move(apply), where_, scope_});
+        const Json* v = static_cast<const Json*>(value.raw());
+        if (scope_ && !lateAnchor_ && isScenePath(*v)) {
+            late_ = true;  // a scene path inside a template: read again for each copy
+            return;
+        }
+        deferred_.push_back({v, std::move(apply), {}, where_, scope_, lateAnchor_});
+    }
+
+    void deferSelection(JsonView selector, std::function<void(const std::vector<GameObject*>&)> apply) override {
+        if (scope_ && !lateAnchor_) {
+            late_ = true;  // each copy picks its own parts (a copy may add some)
+            return;
+        }
+        Deferred d{static_cast<const Json*>(selector.raw()), nullptr, std::move(apply), where_, scope_, lateAnchor_};
+        deferred_.push_back(std::move(d));
+    }
+
+    void deferDepthOrder(int offset, std::function<void(int)> apply) override {
+        if (scope_ && !lateAnchor_) {
+            late_ = true;  // a copy stands elsewhere than its template
+            return;
+        }
+        if (!currentObject_) where_.fail("\"depth\" is only for a component's draw order");
+        depthOrders_.push_back({Ref<GameObject>(currentObject_), offset, std::move(apply), where_});
     }
 
 private:
     struct Deferred {
         const Json* value;
         std::function<void(GameObject*)> apply;
+        std::function<void(const std::vector<GameObject*>&)> applyList;
         Where where;
         TemplateEntry* scope;
+        GameObject* anchor;  // for late values: what "." is
     };
+    struct DepthOrder {
+        Ref<GameObject> thing;
+        int offset;
+        std::function<void(int)> apply;
+        Where where;
+    };
+    struct DepthScale {
+        Ref<GameObject> thing;
+        Where where;
+    };
+
+    static bool isScenePath(const Json& v) {
+        if (!v.is_string()) return false;
+        const std::string& s = v.get_ref<const std::string&>();
+        return !s.empty() && s != "." && !s.starts_with("./");
+    }
 
     // ---- templates ------------------------------------------------------------
     GameObject* ensureTemplate(const std::string& name, bool forCopy, const Where& at) {
@@ -182,28 +484,34 @@ private:
     void buildTemplate(TemplateEntry& t) {
         t.state = TemplateEntry::State::Building;
         // A template is built in the middle of whatever needed it: keep that
-        // build's pending references and position aside.
+        // build's pending work and position aside.
         std::vector<Deferred> outer = std::move(deferred_);
         deferred_.clear();
+        std::vector<LateValue> outerLate = std::move(pendingLate_);
+        pendingLate_.clear();
         Where outerWhere = where_;
         TemplateEntry* outerScope = scope_;
         std::string outerLabel = label_;
+        GameObject* outerObject = currentObject_;
         label_ = t.label;
 
-        buildObject(*t.desc, nullptr, "", &t, 0);
+        buildObject(*t.desc, nullptr, "", &t, 0, 0);
         resolveDeferred();
+        checkLengths({t.root});
 
         label_ = outerLabel;
         scope_ = outerScope;
         where_ = outerWhere;
+        currentObject_ = outerObject;
         deferred_ = std::move(outer);
+        pendingLate_ = std::move(outerLate);
         t.state = TemplateEntry::State::Built;
     }
 
     // ---- objects --------------------------------------------------------------
     // `templateOf` is set when this object is the root of that template.
     GameObject* buildObject(const Json& d, Transform* parent, const std::string& parentPath,
-                            TemplateEntry* templateOf, size_t index) {
+                            TemplateEntry* templateOf, size_t index, size_t depth) {
         if (templateOf) scope_ = templateOf;
         TemplateEntry* scope = scope_;
         bool inTemplate = scope != nullptr;
@@ -220,13 +528,14 @@ private:
         // Named as early as possible so that every message can say which object.
         if (!templateOf && d.contains("name") && d["name"].is_string())
             at.object = joinPath(parentPath, d["name"].get<std::string>());
-        for (auto& [key, value] : d.items()) {
-            if (!objectKeys().contains(key)) {
-                at.fail("unknown key " + quote(key) +
-                        " (an object has name, tag, layer, active, position, rotation, scale, components, "
-                        "children "
-                        "and template)");
-            }
+        checkKeys(d, at);
+        if (depth >= kMaxDepth)
+            at.fail("objects are nested more than " + std::to_string(kMaxDepth) + " deep");
+        if (d.contains("remove")) {
+            Where k = at;
+            k.key = "remove";
+            k.fail(parent ? "no child of this name in the template to leave out"
+                          : "only a child of a copy can be left out");
         }
 
         // The template this object is built from, if any.
@@ -258,6 +567,7 @@ private:
         GameObject* obj = nullptr;
         if (base) {
             obj = world_.instantiate(*base, parent);
+            if (!obj) at.fail("the copy of template " + quote(base->name) + " could not be made");
             obj->name = name;
         } else {
             obj = world_.createObject(name, parent);
@@ -265,25 +575,96 @@ private:
         if (!parent) created_.push_back(obj);
         if (templateOf) templateOf->root = obj;
 
-        readObjectKeys(d, *obj, at);
-        readComponents(d, *obj, at, base != nullptr);
+        fillObject(d, *obj, at, base != nullptr, path, depth);
+        return obj;
+    }
 
+    void checkKeys(const Json& d, const Where& at) {
+        for (auto& [key, value] : d.items())
+            if (!objectKeys().contains(key))
+                at.fail("unknown key " + quote(key) + " (an object has " + kObjectKeysList + ")");
+    }
+
+    // Keys, components and children of a new object or of a part of a copy.
+    void fillObject(const Json& d, GameObject& obj, const Where& at, bool fromTemplate, const std::string& path,
+                    size_t depth) {
+        readObjectKeys(d, obj, at);
+        readComponents(d, obj, at, fromTemplate);
         if (d.contains("children")) {
             Where k = at;
             k.key = "children";
             const Json& kids = d["children"];
             if (!kids.is_array()) k.fail("expected a list of objects");
-            for (size_t i = 0; i < kids.size(); ++i)
-                buildObject(kids[i], &obj->transform(), path, nullptr, i);
+            if (fromTemplate)
+                patchChildren(kids, obj, path, at, depth);
+            else
+                for (size_t i = 0; i < kids.size(); ++i)
+                    buildObject(kids[i], &obj.transform(), path, nullptr, i, depth + 1);
         }
-
         if (d.contains("active")) {
             Where k = at;
             k.key = "active";
             if (!d["active"].is_boolean()) k.fail("expected true or false");
-            obj->setActive(d["active"].get<bool>());
+            obj.setActive(d["active"].get<bool>());
         }
-        return obj;
+    }
+
+    // Children of a copy: an entry named like a child of the template patches
+    // it (the n-th entry of a name patches the n-th child of that name), one
+    // with "remove": true leaves it out, any other entry adds a child.
+    void patchChildren(const Json& kids, GameObject& obj, const std::string& path, const Where& at, size_t depth) {
+        std::vector<GameObject*> originals;
+        for (Transform* ch : obj.transform().children()) originals.push_back(&ch->gameObject());
+        std::map<std::string, size_t> seen;
+        std::vector<GameObject*> toRemove;
+        for (size_t i = 0; i < kids.size(); ++i) {
+            const Json& e = kids[i];
+            GameObject* match = nullptr;
+            if (e.is_object() && e.contains("name") && e["name"].is_string()) {
+                const std::string& n = e["name"].get_ref<const std::string&>();
+                size_t nth = seen[n]++;
+                for (GameObject* g : originals)
+                    if (g->name == n && nth-- == 0) {
+                        match = g;
+                        break;
+                    }
+            }
+            if (!match) {
+                buildObject(e, &obj.transform(), path, nullptr, i, depth + 1);
+                continue;
+            }
+            std::string childPath = path == "." ? "./" + match->name : joinPath(path, match->name);
+            Where cw = at;
+            cw.object = childPath;
+            checkKeys(e, cw);
+            if (depth + 1 >= kMaxDepth)
+                cw.fail("objects are nested more than " + std::to_string(kMaxDepth) + " deep");
+            if (e.contains("template")) {
+                Where k = cw;
+                k.key = "template";
+                k.fail("this entry patches the template's child " + quote(match->name) +
+                       "; to put a copy of another template there, leave the child out (\"remove\": true) and "
+                       "add one under a new name");
+            }
+            if (e.contains("remove")) {
+                Where k = cw;
+                k.key = "remove";
+                if (!e["remove"].is_boolean()) k.fail("expected true or false");
+                if (e.size() != 2) k.fail("a child that is left out takes no other keys than its name");
+                if (e["remove"].get<bool>()) {
+                    toRemove.push_back(match);
+                    continue;
+                }
+            }
+            fillObject(e, *match, cw, true, childPath, depth + 1);
+        }
+        for (GameObject* g : toRemove) {
+            std::erase_if(pendingLate_, [&](const LateValue& v) {
+                Component* c = v.owner.get();
+                return !c || c->gameObject().transform().isChildOf(&g->transform()) || &c->gameObject() == g;
+            });
+            world_.destroyImmediate(g);
+        }
     }
 
     template <class T>
@@ -321,14 +702,22 @@ private:
         if (d.contains("rotation")) t.setLocalRotation(readValue<Quat>(d, "rotation", at));
         if (d.contains("scale")) {
             const Json& v = d["scale"];
+            Where k = at;
+            k.key = "scale";
+            cancelLate(&t, nullptr);
             if (v.is_number()) {
                 float s = static_cast<float>(v.get<double>());
                 t.setLocalScale({s, s, s});
+            } else if (v.is_string() && v.get<std::string>() == "depth") {
+                if (scope_ && !lateAnchor_) {
+                    lateStore().add({Ref<Component>(&t), nullptr, std::make_shared<Json>(v),
+                                     Ref<GameObject>(scope_->root), k.say("")});
+                } else {
+                    depthScales_.push_back({Ref<GameObject>(&obj), k});
+                }
             } else {
-                Where k = at;
-                k.key = "scale";
                 if (!v.is_array() || v.size() < 2 || v.size() > 3)
-                    k.fail("expected a number or [x, y] or [x, y, z]");
+                    k.fail("expected a number, \"depth\", [x, y] or [x, y, z]");
                 Vec3 s = readValue<Vec3>(d, "scale", at);
                 if (v.size() == 2) s.z = 1;
                 t.setLocalScale(s);
@@ -398,22 +787,61 @@ private:
                 fw.fail("unknown field (" + info.name + " has: " + (known.empty() ? "no fields" : known) +
                         ")");
             }
-            where_ = fw;
-            try {
-                f->load(comp, JsonView(&value), *this);
-            } catch (const FieldError& e) {
-                fw.fail(e.message);
-            }
+            // A value written here wins over one the template works out for each copy.
+            cancelLate(&comp, f);
+            loadField(comp, *f, value, fw, nullptr);
         }
+    }
+
+    // Reads one field; inside a template, a value that depends on the copy
+    // is kept to be read again for every copy.
+    void loadField(Component& comp, const FieldInfo& f, const Json& value, const Where& fw, GameObject* anchor) {
+        where_ = fw;
+        late_ = false;
+        lateAnchor_ = anchor;
+        currentObject_ = &comp.gameObject();
+        try {
+            f.load(comp, JsonView(&value), *this);
+        } catch (const FieldError& e) {
+            lateAnchor_ = nullptr;
+            fw.fail(e.message);
+        }
+        lateAnchor_ = nullptr;
+        if (late_) {
+            lateStore().add({Ref<Component>(&comp), &f, std::make_shared<Json>(value),
+                             Ref<GameObject>(scope_->root), fw.say("")});
+            lateFields_.insert({&comp, &f});
+        }
+        late_ = false;
+    }
+
+    void cancelLate(Component* comp, const FieldInfo* f) {
+        lateStore().cancel(comp, f);
+        lateFields_.erase({comp, f});
+        std::erase_if(pendingLate_, [&](const LateValue& v) { return v.owner.get() == comp && v.field == f; });
     }
 
     // ---- references -------------------------------------------------------------
     void resolveDeferred() {
+        // Late values of copies are read first; what they defer joins the list.
+        std::vector<LateValue> late = std::move(pendingLate_);
+        pendingLate_.clear();
+        for (LateValue& v : late) applyLate(v);
+
         // Resolving may build a template, which keeps its own list aside.
         std::vector<Deferred> list = std::move(deferred_);
         deferred_.clear();
         for (auto& d : list) {
-            GameObject* target = resolve(*d.value, d.scope, d.where);
+            if (d.applyList) {
+                GameObject* parent = resolve((*d.value)["childrenOf"], d.scope, d.anchor, d.where);
+                try {
+                    d.applyList(pickChildren(*parent, *d.value));
+                } catch (const FieldError& e) {
+                    d.where.fail(e.message);
+                }
+                continue;
+            }
+            GameObject* target = resolve(*d.value, d.scope, d.anchor, d.where);
             try {
                 d.apply(target);
             } catch (const FieldError& e) {
@@ -422,16 +850,95 @@ private:
         }
     }
 
-    GameObject* resolve(const Json& v, TemplateEntry* scope, const Where& at) {
+    void applyLate(LateValue& v) {
+        Component* comp = v.owner.get();
+        if (!comp) return;
+        Where w{v.label.substr(0, v.label.size() >= 2 ? v.label.size() - 2 : 0)};
+        w.label += ": copy " + quote(comp->gameObject().name);
+        if (!v.field) {
+            depthScales_.push_back({Ref<GameObject>(&comp->gameObject()), w});
+            return;
+        }
+        GameObject* anchor = v.anchor.get();
+        if (!anchor) w.fail("the copy has lost the part its paths start from");
+        TemplateEntry* savedScope = scope_;
+        scope_ = nullptr;
+        where_ = w;
+        lateAnchor_ = anchor;
+        currentObject_ = &comp->gameObject();
+        try {
+            v.field->load(*comp, JsonView(v.value.get()), *this);
+        } catch (const FieldError& e) {
+            lateAnchor_ = nullptr;
+            scope_ = savedScope;
+            w.fail(e.message);
+        }
+        lateAnchor_ = nullptr;
+        scope_ = savedScope;
+    }
+
+    void resolveDepth() {
+        for (auto& s : depthScales_) {
+            GameObject* g = s.thing.get();
+            if (!g) continue;
+            float k = 1;
+            try {
+                k = depthScaleFor(*g, sceneRoots);
+            } catch (const FieldError& e) {
+                s.where.fail(e.message);
+            }
+            g->transform().setLocalScale({k, k, k});
+        }
+        depthScales_.clear();
+        for (auto& o : depthOrders_) {
+            GameObject* g = o.thing.get();
+            if (!g) continue;
+            try {
+                o.apply(depthOrderFor(*g, sceneRoots) + o.offset);
+            } catch (const FieldError& e) {
+                o.where.fail(e.message);
+            }
+        }
+        depthOrders_.clear();
+    }
+
+    // Parallel lists of every component under `roots`, once all is resolved.
+    void checkLengths(const std::vector<GameObject*>& roots) {
+        std::vector<GameObject*> stack(roots.begin(), roots.end());
+        while (!stack.empty()) {
+            GameObject* g = stack.back();
+            stack.pop_back();
+            if (!g) continue;
+            for (auto& c : g->components()) {
+                std::set<const FieldInfo*> skip;
+                for (auto& [owner, f] : lateFields_)
+                    if (owner == c.get()) skip.insert(f);
+                checkSameLengths(*c, [&](const std::string& what) {
+                    Where w{label_};
+                    w.object = g->name;
+                    w.component = c->typeName();
+                    w.fail(what);
+                }, &skip);
+            }
+            for (Transform* ch : g->transform().children()) stack.push_back(&ch->gameObject());
+        }
+    }
+
+    GameObject* resolve(const Json& v, TemplateEntry* scope, GameObject* anchor, const Where& at) {
         if (v.is_object()) {
             if (v.size() != 1 || !v.contains("template") || !v["template"].is_string())
-                at.fail("a reference is a path string or {\"template\": \"Name\"}, not " +
-                        JsonView(&v).dump());
+                at.fail("a reference is a path string, {\"template\": \"Name\"} or {\"path\": ..., \"index\": n}, "
+                        "not " + JsonView(&v).dump());
             return ensureTemplate(v["template"].get<std::string>(), false, at);
         }
         if (!v.is_string()) at.fail("a reference is a path string or {\"template\": \"Name\"}");
         std::string path = v.get<std::string>();
         if (path.empty()) at.fail("empty path");
+        if (anchor) {
+            if (path == ".") return anchor;
+            if (path.starts_with("./")) return walk(path.substr(2), anchor, at);
+            return walk(path, nullptr, at);
+        }
         if (scope) return resolveInTemplate(path, *scope, at);
         if (path == "." || path.starts_with("./"))
             at.fail("the path " + quote(path) +
@@ -448,35 +955,8 @@ private:
 
     // Follows "a/b/c" from `from` (or from this file's top-level objects).
     GameObject* walk(const std::string& path, GameObject* from, const Where& at) {
-        std::string done = from ? "." : "";
-        GameObject* cur = from;
-        size_t start = 0;
-        while (start <= path.size()) {
-            size_t slash = path.find('/', start);
-            std::string part =
-                path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-            if (part.empty()) at.fail("the path " + quote(path) + " has an empty part");
-            GameObject* next = nullptr;
-            if (cur) {
-                for (Transform* ch : cur->transform().children())
-                    if (ch->gameObject().name == part) {
-                        next = &ch->gameObject();
-                        break;
-                    }
-            } else {
-                next = topLevel(part);
-            }
-            if (!next) {
-                at.fail("no object " + quote(part) +
-                        (done.empty() ? " at the top of the file" : " under " + quote(done)) + " (path " +
-                        quote(path) + ")");
-            }
-            cur = next;
-            done = joinPath(done, part);
-            if (slash == std::string::npos) break;
-            start = slash + 1;
-        }
-        return cur;
+        return walkPath(path, from, [&](const std::string& n) { return topLevel(n); },
+                        [&](const std::string& what) { at.fail(what); });
     }
 
     // The first top-level object of each name (paths in a scene start there).
@@ -491,14 +971,65 @@ private:
     }
 
     World& world_;
+    Builder* outer_ = nullptr;
     std::unordered_map<std::string, GameObject*> topIndex_;
     size_t indexedRoots_ = 0;
     std::string label_;
     std::vector<GameObject*> created_;  // objects made without a parent
     std::vector<Deferred> deferred_;
+    std::vector<LateValue> pendingLate_;  // of copies in the scene, read in the resolve pass
+    std::vector<DepthOrder> depthOrders_;
+    std::vector<DepthScale> depthScales_;
+    std::set<std::pair<const Component*, const FieldInfo*>> lateFields_;
     Where where_;
     TemplateEntry* scope_ = nullptr;
+    GameObject* currentObject_ = nullptr;
+    GameObject* lateAnchor_ = nullptr;  // set while a copy's late value is read
+    bool late_ = false;
 };
+
+// Late values of copies made by game code: read at once against the scene.
+void applyAtRuntime(World& world, std::vector<LateValue>& values) {
+    std::vector<Component*> touched;
+    for (LateValue& v : values) {
+        Component* comp = v.owner.get();
+        if (!comp) continue;
+        GameObject& g = comp->gameObject();
+        std::string where = v.label + "copy " + quote(g.name) + ": ";
+        try {
+            if (!v.field) {
+                float k = depthScaleFor(g, world.roots());
+                g.transform().setLocalScale({k, k, k});
+                continue;
+            }
+            RuntimeContext ctx(world, v.anchor.get());
+            ctx.thing = &g;
+            v.field->load(*comp, JsonView(v.value.get()), ctx);
+            touched.push_back(comp);
+        } catch (const FieldError& e) {
+            Log::error(where + e.message);
+        }
+    }
+    for (Component* c : touched)
+        checkSameLengths(*c, [&](const std::string& what) {
+            Log::error("copy " + quote(c->gameObject().name) + ": component " + quote(c->typeName()) + ": " + what);
+        });
+}
+
+// Called by World::instantiate for every copy once its fields are copied.
+void onCopied(World& world, const CloneContext& ctx) {
+    std::vector<LateValue> values = lateStore().forCopy(ctx);
+    if (values.empty()) return;
+    if (Builder* b = activeBuilder())
+        b->takeCopied(std::move(values));
+    else
+        applyAtRuntime(world, values);
+}
+
+const bool g_copyHookInstalled = [] {
+    World::setCopyHook(&onCopied);
+    return true;
+}();
 
 // Runs `body`; turns every failure into one message.
 template <class F>
@@ -556,6 +1087,8 @@ std::optional<std::string> readText(const std::filesystem::path& p) {
 
 }  // namespace
 
+DepthRule setDepthRule(DepthRule rule) { return std::exchange(depthRule(), std::move(rule)); }
+
 std::string declaredName(const std::string& jsonText, const std::string& label, std::string* error) {
     Json doc;
     std::string err, name;
@@ -572,8 +1105,8 @@ Result build(World& world, const std::string& jsonText, const std::string& label
     if (!parseJson(jsonText, label, doc, res.error)) return res;
     if (!readSceneName(doc, label, res.sceneName, res.error)) return res;
 
-    Builder b(world, label);
     std::vector<std::string> sortingLayers;
+    Builder b(world, label);
     bool ok = guarded(label, res.error, [&] {
         for (auto& [key, value] : doc.items())
             if (key != "scene" && key != "sortingLayers" && key != "templates" && key != "objects")

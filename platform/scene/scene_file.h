@@ -3,6 +3,7 @@
 // docs/scene-format.md). Building one creates its objects in the World with
 // their components and field values; a bad file gives one clear error naming
 // the file, the object and the field, and builds nothing.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,17 @@ Result build(World& world, const std::string& jsonText, const std::string& label
 Result buildTemplate(World& world, const std::string& jsonText, const std::string& label, bool shared = true);
 // Loads every *.json of content/templates as shared templates (once per World).
 void loadSharedTemplates(World& world);
+
+// The game's depth rule, for values written "depth" in scene files: the draw
+// order ("sortingOrder": "depth", "depth+1") and the size ("scale": "depth")
+// that a thing gets from where it stands on the floor. Each gets the object
+// and the top-level objects of the scene it stands in (to find the scene's
+// settings). Set once by the game; without it "depth" is a load error.
+struct DepthRule {
+    std::function<int(const GameObject& thing, const std::vector<GameObject*>& sceneRoots)> sortingOrder;
+    std::function<float(const GameObject& thing, const std::vector<GameObject*>& sceneRoots)> scale;
+};
+// Returns the rule it replaces.
+DepthRule setDepthRule(DepthRule rule);
 
 }  // namespace pb::SceneFile

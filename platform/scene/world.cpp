@@ -125,6 +125,12 @@ GameObject* World::cloneTree(const GameObject& src, Transform* parent, CloneCont
     return copy;
 }
 
+namespace {
+World::CopyHook g_copyHook = nullptr;
+}  // namespace
+
+void World::setCopyHook(CopyHook hook) { g_copyHook = hook; }
+
 GameObject* World::instantiate(const GameObject& original, Transform* parent) {
     return cloneAndAdopt(original, parent, nullptr);
 }
@@ -156,6 +162,7 @@ GameObject* World::cloneAndAdopt(const GameObject& original, Transform* parent,
         const ComponentTypeInfo* info = ComponentRegistry::find(*src);
         for (auto& f : info->fields()) f.copy(*src, *dst, ctx);
     }
+    if (g_copyHook) g_copyHook(*this, ctx);
     adoptLoaded({copy});
     return copy;
 }

@@ -59,6 +59,10 @@ public:
     // named like the original plus " (Clone)".
     GameObject* instantiate(const GameObject& original, Transform* parent = nullptr);
     GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    // Called for every copy once its fields are copied and before it wakes
+    // (the scene loader works out there what templates leave to each copy).
+    using CopyHook = void (*)(World&, const CloneContext&);
+    static void setCopyHook(CopyHook hook);
     // Destroys at the end of the frame (with all children for an object,
     // including one taken off it before the frame ends). Whatever teardown
     // code puts under it meanwhile goes too, switched off first.

@@ -38,3 +38,11 @@ PB_COMPONENT(TestDerived, TestBase) { f.field("extra", &TestDerived::extra); }
 PB_COMPONENT(TestAbstract, Component) { f.field("value", &TestAbstract::value); }
 
 PB_COMPONENT(TestMarker, Component) {}
+
+PB_COMPONENT(TestLists, Component) {
+    f.field("spots", &TestLists::spots);
+    f.field("heights", &TestLists::heights);
+    f.field("markers", &TestLists::markers);
+    f.field("order", &TestLists::order);
+    f.sameLength("spots", "heights");
+}

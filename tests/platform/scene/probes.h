@@ -65,3 +65,16 @@ struct pb::EnumNames<scene_test::Mood> {
         {"Happy", scene_test::Mood::Happy},
         {"Sleepy", scene_test::Mood::Sleepy}};
 };
+
+namespace scene_test {
+
+// Parallel lists (declared to be of the same length) and a list of probes.
+class TestLists : public pb::Component {
+public:
+    std::vector<pb::Ref<pb::Transform>> spots;
+    std::vector<float> heights;
+    std::vector<pb::Ref<TestMarker>> markers;
+    int order = 0;
+};
+
+}  // namespace scene_test

@@ -362,7 +362,7 @@ TEST_F(SceneFileTest, ABadFileGivesOneClearErrorAndBuildsNothing) {
          {"field \"target\"", "empty part"}},
         {"reference of the wrong kind", probeCase(R"("target": 3)"), {"field \"target\"", "reference"}},
         {"reference object without template",
-         probeCase(R"("target": {"path": "Room"})"),
+         probeCase(R"("target": {"where": "Room"})"),
          {"field \"target\"", "a reference is a path string or {\"template\""}},
         {"component reference to an object without it",
          probeCase(R"("partner": "Floor")"),
