@@ -1,5 +1,7 @@
 #include "core/interactable.h"
 
+#include "core/depth_rule.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -106,13 +108,9 @@ void Interactable::ChangeMySortingOrderAccordingToPlace(int l, const std::string
 }
 
 void Interactable::ChangeMySortingOrderAccordingToWorld() {
-    float y = transform().position().y;
-    // Both products in single precision, truncated toward zero.
-    float top = MainScript::maxHeightFromCenter * 100.f;
-    float here = y * 100.f;
-    int d = std::abs(static_cast<int>(top) - static_cast<int>(here));
+    int order = DepthRule::sortingOrderAt(transform().position().y, MainScript::maxHeightFromCenter);
     if (ItemMover::instance) ItemMover::instance->ChangeMyScaleAccordingToWorld(transform());
-    ChangeMySortingOrderAccordingToPlace(d * kOrdersPerHundredth, "Default");
+    ChangeMySortingOrderAccordingToPlace(order, "Default");
 }
 
 // ---- putting back ----------------------------------------------------------------

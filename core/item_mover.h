@@ -49,9 +49,10 @@ public:
 
     // A drag is under way or settling (for tests and other drag owners).
     bool isBusy() const { return stop; }
+    // The uniform size of a thing at world height `y` (the depth rule's size).
+    float scaleForHeight(float y) const;
 
 private:
-    float scaleForHeight(float y) const;
     Camera* camera() const;
     Interactable* pickAt(Vec3 worldPoint) const;
     void liftOntoDragLayer(GameObject& item) const;

@@ -927,8 +927,8 @@ private:
     GameObject* resolve(const Json& v, TemplateEntry* scope, GameObject* anchor, const Where& at) {
         if (v.is_object()) {
             if (v.size() != 1 || !v.contains("template") || !v["template"].is_string())
-                at.fail("a reference is a path string, {\"template\": \"Name\"} or {\"path\": ..., \"index\": n}, "
-                        "not " + JsonView(&v).dump());
+                at.fail("a reference is a path string or {\"template\": \"Name\"} (or {\"path\": ..., \"index\": n} "
+                        "for a component), not " + JsonView(&v).dump());
             return ensureTemplate(v["template"].get<std::string>(), false, at);
         }
         if (!v.is_string()) at.fail("a reference is a path string or {\"template\": \"Name\"}");

@@ -1,0 +1,71 @@
+// The depth rule, and its use by scene files: values written "depth" are
+// worked out with the settings of the scene being loaded (its touch
+// dispatcher's background and its item mover), or those running now for
+// copies made while a scene plays.
+#include "core/depth_rule.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/interactable.h"
+#include "core/item_mover.h"
+#include "core/main_script.h"
+#include "platform/render/renderers.h"
+#include "platform/scene/scene_file.h"
+
+namespace pb {
+
+int DepthRule::sortingOrderAt(float y, float maxHeightFromCenter) {
+    // Both products in single precision, truncated toward zero.
+    float top = maxHeightFromCenter * 100.f;
+    float here = y * 100.f;
+    int d = std::abs(static_cast<int>(top) - static_cast<int>(here));
+    return d * Interactable::kOrdersPerHundredth;
+}
+
+float DepthRule::scaleAt(const ItemMover& mover, float y) { return mover.scaleForHeight(y); }
+
+namespace {
+
+template <class T>
+T* findInScene(const std::vector<GameObject*>& roots) {
+    for (GameObject* r : roots)
+        if (T* c = r->getComponentInChildren<T>(true)) return c;
+    return nullptr;
+}
+
+// Half the background's height as the scene's touch dispatcher will publish it.
+float maxHeightIn(const std::vector<GameObject*>& roots) {
+    MainScript* ms = findInScene<MainScript>(roots);
+    if (!ms || !ms->bgTransform) return MainScript::maxHeightFromCenter;
+    auto* bg = ms->bgTransform->gameObject().getComponent<SpriteRenderer>();
+    return bg ? bg->bounds().size().y * 0.5f : MainScript::maxHeightFromCenter;
+}
+
+// A thing's height is that of the thing a child carries: the nearest
+// Interactable at or above the object (a bow on a toy goes with the toy).
+const GameObject& carriedThing(const GameObject& g) {
+    for (const Transform* t = &g.transform(); t; t = t->parent())
+        if (t->gameObject().getComponent<Interactable>()) return t->gameObject();
+    return g;
+}
+
+float scaleIn(const GameObject& g, const std::vector<GameObject*>& roots) {
+    float y = g.transform().position().y;
+    if (ItemMover* m = findInScene<ItemMover>(roots)) return DepthRule::scaleAt(*m, y);
+    if (ItemMover* m = ItemMover::instance.get()) return DepthRule::scaleAt(*m, y);
+    const ItemMover defaults;  // a scene without one: the mover's own defaults
+    return DepthRule::scaleAt(defaults, y);
+}
+
+const bool g_installed = [] {
+    SceneFile::setDepthRule(
+        {[](const GameObject& g, const std::vector<GameObject*>& roots) {
+             return DepthRule::sortingOrderAt(carriedThing(g).transform().position().y, maxHeightIn(roots));
+         },
+         &scaleIn});
+    return true;
+}();
+
+}  // namespace
+}  // namespace pb
