@@ -101,28 +101,58 @@ Rigidbody2D* Collider2D::attachedRigidbody() const {
     return nullptr;
 }
 
+namespace {
+// The rectangle of the first picture on the collider's object.
+bool pictureOf(const Component& c, Vec2& centre, Vec2& size) {
+    for (auto& other : c.gameObject().components())
+        if (other.get() != &c && !other->isDestroyPending() && other->pictureRect(centre, size)) return true;
+    return false;
+}
+}  // namespace
+
+Vec2 BoxCollider2D::fittedSize() const {
+    Vec2 centre, picture;
+    if (size.x != 0 || size.y != 0) return size;
+    return pictureOf(*this, centre, picture) ? picture : Vec2(1, 1);
+}
+
+// A fitted box sits on its picture (a picture's pivot need not be its centre).
+static Vec2 fittedCentre(const Component& c, Vec2 offset, bool fitted) {
+    Vec2 centre, picture;
+    if (fitted && pictureOf(c, centre, picture)) return offset + centre;
+    return offset;
+}
+
 ColliderShape BoxCollider2D::localShape() const {
     ColliderShape s;
-    s.points = boxCorners(offset, size);
+    bool fitted = size.x == 0 && size.y == 0;
+    s.points = boxCorners(fittedCentre(*this, offset, fitted), fittedSize());
     return s;
 }
 
 bool BoxCollider2D::shapeMatches(const ColliderShape& s) const {
     if (s.kind != ColliderShape::Kind::Polygon || s.points.size() != 4) return false;
-    float hx = size.x * 0.5f, hy = size.y * 0.5f;
-    return s.points[0] == offset + Vec2(-hx, -hy) && s.points[2] == offset + Vec2(hx, hy);
+    ColliderShape now = localShape();
+    return s.points[0] == now.points[0] && s.points[2] == now.points[2];
+}
+
+float CircleCollider2D::fittedRadius() const {
+    Vec2 centre, picture;
+    if (radius != 0) return radius;
+    return pictureOf(*this, centre, picture) ? std::max(picture.x, picture.y) * 0.5f : 0.5f;
 }
 
 ColliderShape CircleCollider2D::localShape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Circle;
-    s.centre = offset;
-    s.radius = radius;
+    s.centre = fittedCentre(*this, offset, radius == 0);
+    s.radius = fittedRadius();
     return s;
 }
 
 bool CircleCollider2D::shapeMatches(const ColliderShape& s) const {
-    return s.kind == ColliderShape::Kind::Circle && s.centre == offset && s.radius == radius;
+    ColliderShape now = localShape();
+    return s.kind == ColliderShape::Kind::Circle && s.centre == now.centre && s.radius == now.radius;
 }
 
 ColliderShape PolygonCollider2D::localShape() const {

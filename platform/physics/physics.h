@@ -112,6 +112,9 @@ public:
     virtual bool shapeMatches(const ColliderShape& s) const = 0;
     // The outline through the transform, in world space.
     ColliderShape worldShape() const;
+    // After a picture change (a folded cloth), a collider fitted to its
+    // picture takes the new outline at the very next query.
+    void refitToPicture() { shapeChanged(); }
 
     uint64_t creationOrder() const { return creationOrder_; }
     // Owned by the physics backend.
@@ -130,7 +133,11 @@ private:
 class BoxCollider2D : public Collider2D {
 public:
     const char* typeName() const override { return "BoxCollider2D"; }
-    Vec2 size{1, 1};
+    // Zero (the default): the rectangle of the object's picture, followed as
+    // the picture changes (1 x 1 without a picture).
+    Vec2 size{0, 0};
+    // The size in use: `size`, or the picture's.
+    Vec2 fittedSize() const;
     void setSize(Vec2 s) {
         size = s;
         shapeChanged();
@@ -142,7 +149,10 @@ public:
 class CircleCollider2D : public Collider2D {
 public:
     const char* typeName() const override { return "CircleCollider2D"; }
-    float radius = 0.5f;
+    // Zero (the default): half the longer side of the object's picture,
+    // followed as the picture changes (0.5 without a picture).
+    float radius = 0;
+    float fittedRadius() const;
     void setRadius(float r) {
         radius = r;
         shapeChanged();

@@ -81,6 +81,17 @@ void SpriteRenderer::worldCorners(Vec3 out[4]) const {
     toWorld(transform(), out);
 }
 
+bool SpriteRenderer::pictureRect(Vec2& centre, Vec2& sizeOut) const {
+    if (!sprite && drawMode != SpriteDrawMode::Sliced) return false;
+    Vec2 pivot = sprite ? sprite->pivot : Vec2{0.5f, 0.5f};
+    Vec2 sz = drawMode == SpriteDrawMode::Sliced ? size : sprite->worldSize();
+    Vec3 q[4];
+    localQuad(pivot, sz.x, sz.y, flipX, flipY, q);
+    centre = {(q[0].x + q[2].x) * 0.5f, (q[0].y + q[2].y) * 0.5f};
+    sizeOut = {std::abs(sz.x), std::abs(sz.y)};
+    return sizeOut.x > 0 && sizeOut.y > 0;
+}
+
 Bounds2 SpriteRenderer::bounds() const {
     if (!sprite && drawMode != SpriteDrawMode::Sliced) return Bounds2(transform().position(), {});
     Vec3 c[4];

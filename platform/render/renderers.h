@@ -48,6 +48,7 @@ public:
     // Corners of the drawn quad in world space (bottom left, bottom right,
     // top right, top left).
     void worldCorners(Vec3 out[4]) const;
+    bool pictureRect(Vec2& centre, Vec2& size) const override;
 };
 
 // A sprite drawn rigidly on a bone of the object's hierarchy.

@@ -72,6 +72,14 @@ public:
     virtual void onTriggerEnter(Collider2D*) {}
     virtual void onTriggerStay(Collider2D*) {}
     virtual void onTriggerExit(Collider2D*) {}
+    // The picture this component draws, as a rectangle in its object's own
+    // space; false for components that draw none. Colliders given no size
+    // take it.
+    virtual bool pictureRect(Vec2& centre, Vec2& size) const {
+        (void)centre;
+        (void)size;
+        return false;
+    }
 
     // State the World keeps; read-only for everyone else.
     bool awoken() const { return awoken_; }

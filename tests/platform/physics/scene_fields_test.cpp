@@ -5,6 +5,7 @@
 #include "harness/scenario.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
+#include "platform/render/renderers.h"
 
 namespace physics_test {
 namespace {
@@ -74,6 +75,44 @@ TEST(PhysicsSceneFields, CopiesOfATemplateAreBodiesOfTheirOwn) {
     EXPECT_EQ(b->transform().position().x, 3.f);
     EXPECT_EQ(s.world().physics().colliderCount(), 2u);
     EXPECT_EQ(a->getComponent<BoxCollider2D>()->size, Vec2(0.5f, 0.5f));
+}
+
+}  // namespace
+}  // namespace physics_test
+
+namespace physics_test {
+namespace {
+
+using namespace pb;
+
+// A box or circle given no size takes its picture's rectangle (a sliced
+// 2 x 1 picture, pivot at the bottom for the flag), and follows the picture.
+TEST(PhysicsSceneFields, CollidersWithoutASizeFitTheirPicture) {
+    test::Scenario s;
+    ASSERT_TRUE(s.loadText(R"({"scene": "Fit", "objects": [
+        {"name": "Sign", "position": [0, 2], "components": [
+            {"type": "SpriteRenderer", "drawMode": "Sliced", "size": [2, 1]}, {"type": "BoxCollider2D"}]},
+        {"name": "Ball", "position": [5, 0], "scale": 2, "components": [
+            {"type": "SpriteRenderer", "drawMode": "Sliced", "size": [1, 0.5]}, {"type": "CircleCollider2D"}]},
+        {"name": "Sized", "components": [
+            {"type": "SpriteRenderer", "drawMode": "Sliced", "size": [3, 3]}, {"type": "BoxCollider2D", "size": [1, 1]}]},
+        {"name": "Bare", "position": [-5, 0], "components": [{"type": "BoxCollider2D"}]}
+    ]})"));
+    s.step();
+    auto bounds = [&](const char* path) { return s.get(path).getComponent<Collider2D>()->bounds(); };
+    EXPECT_EQ(bounds("Sign").size(), Vec3(2, 1, 0));
+    EXPECT_EQ(bounds("Sign").center, Vec3(0, 2, 0));
+    EXPECT_NEAR(bounds("Ball").extents.x, 1.f, 1e-5f);  // half the longer side, scaled by 2
+    EXPECT_EQ(bounds("Sized").size(), Vec3(1, 1, 0));
+    EXPECT_EQ(bounds("Bare").size(), Vec3(1, 1, 0));
+
+    // The picture changes (a cloth folded): the collider follows at once when asked.
+    auto* sign = s.get("Sign").getComponent<SpriteRenderer>();
+    sign->size = {1, 3};
+    s.get("Sign").getComponent<BoxCollider2D>()->refitToPicture();
+    EXPECT_EQ(bounds("Sign").size(), Vec3(1, 3, 0));
+    EXPECT_EQ(Physics2D::overlapPointAll({0, 3.4f}, LayerMask{}).size(), 1u);
+    EXPECT_TRUE(Physics2D::overlapPointAll({0.8f, 2}, LayerMask{}).empty());
 }
 
 }  // namespace
