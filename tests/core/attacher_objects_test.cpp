@@ -81,7 +81,7 @@ TEST_F(Tethered, LetGoAwayFromItsAreasItGlidesBackInAQuarterSecondWithTheThreadA
 
 TEST_F(Tethered, LetGoOverAnAreaWithAFreePointItGlidesOntoItWithoutAnnouncingIt) {
     int arrivals = 0;
-    shelf->OnObjectPlaced.add(this, nullptr, [&](Transform*) { ++arrivals; });
+    shelf->OnObjectPlaced.addUnowned(this, nullptr, [&](Transform*) { ++arrivals; });
     s.drag({0, 1}, {4.2f, 2.1f}, 6);
     s.run(0.4f);
     EXPECT_EQ(toy->transform().parent(), shelf->arrayOfPoints[0].get());

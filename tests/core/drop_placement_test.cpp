@@ -54,7 +54,7 @@ TEST_F(DropPlacement, GlidesOntoTheNearestFreePointAndAnnouncesItAboutAThirdOfAS
 
     Transform* arrivedOn = nullptr;
     int framesAfterLift = -1, frames = 0;
-    shelf.OnObjectPlaced.add(this, nullptr, [&](Transform* p) {
+    shelf.OnObjectPlaced.addUnowned(this, nullptr, [&](Transform* p) {
         arrivedOn = p;
         framesAfterLift = frames;
     });
@@ -182,7 +182,7 @@ TEST_F(DropPlacement, LetGoInTheAirAboveAFreePointItGlidesDownOntoItAndAnnounces
     kit.finish();
     s.step();
     Transform* arrivedOn = nullptr;
-    stool.OnObjectPlaced.add(this, nullptr, [&](Transform* p) { arrivedOn = p; });
+    stool.OnObjectPlaced.addUnowned(this, nullptr, [&](Transform* p) { arrivedOn = p; });
 
     Audio::clearPlayedLog();
     carry(kitten, {3.6f, 3.5f});  // high above the stool's right place
@@ -242,7 +242,7 @@ TEST_F(DropPlacement, TheBinSwallowsTheThingWhichComesBackAtItsSetUpPlaceAndSize
     kit.finish();
     s.step();
     int arrivals = 0;
-    bin.OnObjectPlaced.add(this, nullptr, [&](Transform*) { ++arrivals; });
+    bin.OnObjectPlaced.addUnowned(this, nullptr, [&](Transform*) { ++arrivals; });
     carry(peel, {5.2f, -2});
     EXPECT_EQ(peel.transform().parent(), bin.arrayOfPoints[0].get());
     s.run(0.15f);
@@ -291,7 +291,7 @@ TEST_F(DropPlacement, AnAreaPlaysTheThingsClipAndTheThingSnapsOntoThePointWithou
     kit.finish();
     s.step();
     int arrivals = 0;
-    swing.OnObjectPlaced.add(this, nullptr, [&](Transform*) { ++arrivals; });
+    swing.OnObjectPlaced.addUnowned(this, nullptr, [&](Transform*) { ++arrivals; });
     carry(doll, {0.4f, 1.8f});
     EXPECT_EQ(doll.transform().parent(), swing.arrayOfPoints[0].get());
     EXPECT_EQ(doll.transform().localPosition(), Vec3(0, 0, 0));

@@ -204,7 +204,7 @@ TEST(ItemMover, PickedUpAgainMidGlideTheThingStaysWithTheFingerAndThatGlideNever
     kit.finish();
     s.step();
     int arrivals = 0;
-    shelf.OnObjectPlaced.add(&arrivals, nullptr, [&](Transform*) { ++arrivals; });
+    shelf.OnObjectPlaced.addUnowned(&arrivals, nullptr, [&](Transform*) { ++arrivals; });
 
     s.drag({-3, 2}, {3.2f, 2}, 6);
     s.run(0.1f);  // the settling moment is over and the glide onto the point has begun

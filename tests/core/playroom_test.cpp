@@ -58,7 +58,7 @@ TEST_F(Playroom, AnAppleCarriedToTheShelfGlidesOntoTheFreePlaceWithAClick) {
     PlacingObjectData& shelf = *s.get("Room/Shelf").getComponent<PlacingObjectData>();
     ASSERT_EQ(shelf.arrayOfPoints.size(), 3u);
     Transform* placedOn = nullptr;
-    shelf.OnObjectPlaced.add(this, nullptr, [&](Transform* p) { placedOn = p; });
+    shelf.OnObjectPlaced.addUnowned(this, nullptr, [&](Transform* p) { placedOn = p; });
 
     carry("Room/Apple", {3.0f, 2.2f});
     EXPECT_TRUE(heard("synth:pickup"));
@@ -175,9 +175,9 @@ TEST_F(Playroom, TheDucklingSetsTheSwingRockingAndTakingItOffStopsIt) {
     Animator& swing = *s.get("Room/Swing").getComponent<Animator>();
     EXPECT_EQ(swing.currentState(), "Playroom_SwingStill");
     int arrivals = 0;
-    s.get("Room/Swing").getComponent<PlacingObjectData>()->OnObjectPlaced.add(this, nullptr, [&](Transform*) {
-        ++arrivals;
-    });
+    s.get("Room/Swing")
+        .getComponent<PlacingObjectData>()
+        ->OnObjectPlaced.addUnowned(this, nullptr, [&](Transform*) { ++arrivals; });
     carry("Room/Duckling", {11.3f, 1.6f});
     GameObject* duck = s.find("Room/Swing/Swing Point/Duckling");
     ASSERT_NE(duck, nullptr);

@@ -4,6 +4,7 @@
 
 #include "harness/scenario.h"
 #include "platform/input/input.h"
+#include "platform/scene/fields.h"
 #include "scene_kit.h"
 
 namespace pb::test {
@@ -13,14 +14,24 @@ struct Heard {
     std::vector<std::string> events;
     std::vector<Vec3> downAt;
     void listen() {
-        MainScript::OnMouseDown.add(this, nullptr, [this](Vec3 p) {
+        MainScript::OnMouseDown.addUnowned(this, nullptr, [this](Vec3 p) {
             events.push_back("down");
             downAt.push_back(p);
         });
-        MainScript::OnMouseMoved.add(this, nullptr, [this] { events.push_back("moved"); });
-        MainScript::OnMouseEnded.add(this, nullptr, [this] { events.push_back("ended"); });
+        MainScript::OnMouseMoved.addUnowned(this, nullptr, [this] { events.push_back("moved"); });
+        MainScript::OnMouseEnded.addUnowned(this, nullptr, [this] { events.push_back("ended"); });
     }
     std::vector<std::string> take() { return std::exchange(events, {}); }
+};
+
+// Counts presses from the moment it is switched on and never removes its
+// handler, so the handler is still on the class-level event when it goes.
+class Forgetful : public Component {
+public:
+    int presses = 0;
+    void onEnable() override {
+        MainScript::OnMouseDown.add(this, nullptr, [this](Vec3) { ++presses; });
+    }
 };
 
 // A button covering the left half of the screen.
@@ -101,5 +112,38 @@ TEST_F(TouchDispatcher, WithTwoFingersOnlyTheFirstIsFollowedThenTheNextFromItsPh
     EXPECT_EQ(heard.take(), (std::vector<std::string>{"moved"}));
 }
 
+// The room's sticker goes with the room without removing its handler from
+// the class-level press event; nothing subscribes after the load, so the
+// next press, in the yard, meets that handler and must skip it.
+TEST(TouchDispatcherAcrossLoads, AHandlerLeftOnThePressEventByAComponentGoneWithItsSceneIsSkipped) {
+    Scenario s;
+    ASSERT_TRUE(s.loadText(R"({"scene": "Room", "objects": [{"name": "Logic", "components": [
+        {"type": "MainScript"}, {"type": "Forgetful"}]}]})"));
+    s.world().registerSceneText("Yard", R"({"scene": "Yard", "objects": [{"name": "Logic", "components": [
+        {"type": "MainScript"}]}]})");
+    GameObject* helper = s.world().createObject("Helper");
+    auto* kept = helper->addComponent<Forgetful>();
+    s.world().dontDestroyOnLoad(helper);
+    auto press = [&] {
+        s.fingerDownScreen({700, 300});
+        s.step();
+        s.fingerUp();
+        s.step();
+    };
+    s.step();
+    press();
+    ASSERT_EQ(s.get("Logic").getComponent<Forgetful>()->presses, 1);
+    ASSERT_TRUE(s.world().loadSceneNow("Yard"));
+    ASSERT_EQ(s.find("Logic")->getComponent<Forgetful>(), nullptr) << "the room's sticker is gone";
+    s.step();
+
+    press();  // the room's sticker's handler would write into freed memory
+    EXPECT_EQ(kept->presses, 2) << "the kept helper still hears";
+    EXPECT_EQ(MainScript::OnMouseDown.count(), 1u);
+}
+
 }  // namespace
+
+PB_COMPONENT(Forgetful, Component) {}
+
 }  // namespace pb::test

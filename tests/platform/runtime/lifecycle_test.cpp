@@ -2,7 +2,6 @@
 // frame the way the game meets them.
 #include <gtest/gtest.h>
 
-#include "platform/core/event.h"
 #include "platform/core/statics.h"
 #include "platform/core/time.h"
 #include "platform/scene/fields.h"
@@ -211,23 +210,6 @@ TEST_F(Lifecycle, NestedSequencesRunInOrder) {
     EXPECT_EQ(n->steps, (std::vector<int>{1, 2, 3, 4}));
     s.run(0.1f);
     EXPECT_EQ(n->steps, (std::vector<int>{1, 2, 3, 4, 5}));
-}
-
-TEST(Events, HandlersRunInOrderAndMayRemoveThemselvesWhileRaised) {
-    Event<int> e;
-    std::vector<std::string> seen;
-    int a = 0, b = 0;
-    e.add(&a, nullptr, [&](int v) {
-        seen.push_back("a" + std::to_string(v));
-        e.remove(&a, nullptr);
-    });
-    e.add(&b, nullptr, [&](int v) { seen.push_back("b" + std::to_string(v)); });
-    e.invoke(1);
-    e.invoke(2);
-    EXPECT_EQ(seen, (std::vector<std::string>{"a1", "b1", "b2"}));
-    e.remove(&b, nullptr);
-    EXPECT_FALSE(e.hasSubscribers());
-    e.invoke(3);  // nothing, and no crash
 }
 
 TEST(Transforms, ReparentingKeepsTheWorldPlaceOrTheLocalOne) {

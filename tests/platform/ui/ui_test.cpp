@@ -161,7 +161,7 @@ TEST(UiLayout, TheCanvasScalesToTheScreenAndKeepsItsAspect) {
 }
 
 TEST_F(Buttons, ATapCallsTheBoundListenersInOrderThenTheRuntimeOnes) {
-    button->onClick.add(this, nullptr, [this] { counter->calls.push_back("runtime"); });
+    button->onClick.addUnowned(this, nullptr, [this] { counter->calls.push_back("runtime"); });
     tapScreen(kButtonCentre);
     EXPECT_EQ(counter->count, 1);
     EXPECT_FLOAT_EQ(counter->last, 2.5f);
