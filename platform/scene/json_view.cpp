@@ -7,7 +7,7 @@
 
 namespace pb {
 namespace {
-const nlohmann::json* as(const void* p) { return static_cast<const nlohmann::json*>(p); }
+const nlohmann::ordered_json* as(const void* p) { return static_cast<const nlohmann::ordered_json*>(p); }
 }  // namespace
 
 bool JsonView::isNull() const { return !j_ || as(j_)->is_null(); }
@@ -44,7 +44,7 @@ std::string JsonView::asString() const { return isString() ? as(j_)->get<std::st
 std::string JsonView::dump() const {
     if (!j_) return "null";
     // Replacement of bad UTF-8 keeps dump() from throwing on odd content.
-    return as(j_)->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return as(j_)->dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 }  // namespace pb
