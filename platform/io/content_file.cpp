@@ -226,7 +226,8 @@ std::optional<size_t> overflowingNumber(std::string_view text) {
 }  // namespace
 
 std::string contentMessage(const std::string& label, TextPos pos, const std::string& what) {
-    return label + ": line " + std::to_string(pos.line) + ", column " + std::to_string(pos.column) + ": " + what;
+    return label + ": line " + std::to_string(pos.line) + ", column " + std::to_string(pos.column) + ": " +
+           what;
 }
 
 TextPos textPosAt(std::string_view text, size_t offset) { return Cursor(text).at(offset); }
@@ -268,9 +269,10 @@ std::optional<ContentDoc> ContentDoc::read(const std::string& path, std::string 
 }
 
 std::optional<TextPos> ContentDoc::where(const Json& node) const {
-    auto it = std::lower_bound(
-        places_.begin(), places_.end(), &node,
-        [](const std::pair<const Json*, TextPos>& p, const Json* n) { return std::less<const Json*>()(p.first, n); });
+    auto it = std::lower_bound(places_.begin(), places_.end(), &node,
+                               [](const std::pair<const Json*, TextPos>& p, const Json* n) {
+                                   return std::less<const Json*>()(p.first, n);
+                               });
     if (it == places_.end() || it->first != &node) return std::nullopt;
     return it->second;
 }

@@ -7,10 +7,8 @@
 #include <SDL_ttf.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -32,7 +30,7 @@ std::string& contentDirStorage() {
 struct PictureCache {
     std::map<std::string, SpritePtr, std::less<>> sprites;
     bool shapesLoaded = false;
-    std::map<std::string, render::ShapeSpec> shapes;
+    std::map<std::string, render::ShapeDesc> shapes;
 };
 PictureCache& cache() {
     static PictureCache c;
@@ -114,17 +112,10 @@ void loadShapeDeclarations() {
     auto& c = cache();
     if (c.shapesLoaded) return;
     c.shapesLoaded = true;
-    std::string path = Assets::contentDir() + "/shapes.json";
-    std::ifstream in(path);
-    if (!in) {
-        Log::error("pictures: cannot read " + path);
-        return;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
-    c.shapes = render::parseShapesFile(text.str(), &error);
-    if (!error.empty()) Log::error("pictures: " + path + ": " + error);
+    auto doc = ContentDoc::read(Assets::contentDir() + "/shapes.json", "shapes.json", &error);
+    if (doc) c.shapes = render::readShapes(*doc, &error);
+    if (!error.empty()) Log::error("pictures: " + error);
 }
 
 SpritePtr loadShape(const std::string& name) {
@@ -133,7 +124,7 @@ SpritePtr loadShape(const std::string& name) {
     auto it = shapes.find(name.substr(6));
     if (it == shapes.end())
         return missingSprite(name, 100, 100, "no shape \"" + name.substr(6) + "\" in shapes.json");
-    const render::ShapeSpec& shape = it->second;
+    const render::ShapeDesc& shape = it->second;
     auto s = std::make_shared<Sprite>();
     s->name = name;
     s->widthPx = static_cast<float>(shape.width), s->heightPx = static_cast<float>(shape.height);

@@ -4,117 +4,131 @@
 #include "platform/render/shapes.h"
 
 #include <cmath>
-#include <nlohmann/json.hpp>
+
+#include "platform/io/content_values.h"
 
 namespace pb::render {
 
 namespace {
-using nlohmann::json;
+using Json = ContentDoc::Json;
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+[[noreturn]] void fail(const Json& at, const std::string& what) { throw ContentError{&at, what}; }
+
+// A number of the declaration, or `fallback` when it is not there.
+float number(const Json& j, const char* key, float fallback) {
+    auto it = j.find(key);
+    if (it == j.end()) return fallback;
+    if (!it->is_number()) fail(*it, std::string(key) + ": expected a number");
+    return it->get<float>();
 }
 
-// "#RRGGBB", "#RRGGBBAA" or [r, g, b] / [r, g, b, a] with 0..1 floats.
-Colour readColour(const json& j, const char* what) {
-    if (j.is_string()) {
-        std::string s = j.get<std::string>();
-        if ((s.size() == 7 || s.size() == 9) && s[0] == '#') {
-            float c[4] = {1, 1, 1, 1};
-            for (size_t i = 1, k = 0; i < s.size(); i += 2, ++k) {
-                int hi = hexDigit(s[i]), lo = hexDigit(s[i + 1]);
-                if (hi < 0 || lo < 0)
-                    throw std::runtime_error(std::string(what) + ": bad colour \"" + s + "\"");
-                c[k] = static_cast<float>(hi * 16 + lo) / 255.f;
-            }
-            return {c[0], c[1], c[2], c[3]};
-        }
-        throw std::runtime_error(std::string(what) + ": bad colour \"" + s + "\" (use #RRGGBB or #RRGGBBAA)");
+// A colour, its error prefixed with the key it is under.
+Colour colour(const Json& j, const char* what) {
+    try {
+        return readColour(j);
+    } catch (ContentError& e) {
+        e.what = std::string(what) + ": " + e.what;
+        throw;
     }
-    if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
-        Colour c;
-        c.r = j[0].get<float>(), c.g = j[1].get<float>(), c.b = j[2].get<float>();
-        c.a = j.size() == 4 ? j[3].get<float>() : 1.f;
-        return c;
-    }
-    throw std::runtime_error(std::string(what) + ": expected a colour");
 }
 
-ShapeSpec readShape(const json& j) {
-    if (!j.is_object()) throw std::runtime_error("expected an object");
-    ShapeSpec s;
-    std::string kind = j.value("kind", "rect");
-    if (kind == "rect")
-        s.kind = ShapeKind::Rect;
-    else if (kind == "roundedRect")
-        s.kind = ShapeKind::RoundedRect;
-    else if (kind == "ellipse")
-        s.kind = ShapeKind::Ellipse;
-    else
-        throw std::runtime_error("kind: unknown \"" + kind + "\" (rect, roundedRect, ellipse)");
+template <class E>
+E choice(const Json& j, const char* key, const char* fallback,
+         std::initializer_list<std::pair<const char*, E>> names, const char* known) {
+    auto it = j.find(key);
+    std::string name = fallback;
+    if (it != j.end()) {
+        if (!it->is_string()) fail(*it, std::string(key) + ": expected one of " + known);
+        name = it->get<std::string>();
+    }
+    for (auto& [n, e] : names)
+        if (name == n) return e;
+    fail(it != j.end() ? *it : j, std::string(key) + ": unknown \"" + name + "\" (" + known + ")");
+}
 
-    if (!j.contains("size") || !j["size"].is_array() || j["size"].size() != 2)
-        throw std::runtime_error("size: expected [width, height] in pixels");
-    s.width = j["size"][0].get<int>();
-    s.height = j["size"][1].get<int>();
+void readSize(const Json& j, ShapeDesc& s) {
+    auto it = j.find("size");
+    const Json& at = it == j.end() ? j : *it;
+    constexpr const char* expected = "size: expected [width, height] in pixels";
+    if (it == j.end() || !it->is_array() || it->size() != 2) fail(at, expected);
+    for (int i = 0; i < 2; ++i)
+        if (!(*it)[i].is_number_integer()) fail((*it)[i], expected);
+    s.width = (*it)[0].get<int>();
+    s.height = (*it)[1].get<int>();
     if (s.width < 1 || s.height < 1 || s.width > 4096 || s.height > 4096)
-        throw std::runtime_error("size: each side must be 1 to 4096 pixels");
-    s.radius = j.value("radius", s.kind == ShapeKind::RoundedRect ? 16.f : 0.f);
-    s.radius = std::clamp(s.radius, 0.f, std::min(s.width, s.height) * 0.5f);
+        fail(at, "size: each side must be 1 to 4096 pixels");
+}
 
-    if (j.contains("fill")) s.fill = readColour(j["fill"], "fill");
-    if (j.contains("gradient")) {
-        const json& g = j["gradient"];
-        if (!g.is_object()) throw std::runtime_error("gradient: expected {\"direction\", \"from\", \"to\"}");
-        std::string dir = g.value("direction", "vertical");
-        if (dir == "vertical")
-            s.gradient = GradientDir::Vertical;
-        else if (dir == "horizontal")
-            s.gradient = GradientDir::Horizontal;
-        else
-            throw std::runtime_error("gradient.direction: unknown \"" + dir + "\" (vertical, horizontal)");
-        if (!g.contains("from") || !g.contains("to"))
-            throw std::runtime_error("gradient: needs \"from\" and \"to\"");
-        s.fill = readColour(g["from"], "gradient.from");
-        s.fillEnd = readColour(g["to"], "gradient.to");
+void readGradient(const Json& g, ShapeDesc& s) {
+    if (!g.is_object()) fail(g, "gradient: expected {\"direction\", \"from\", \"to\"}");
+    s.gradient =
+        choice<GradientDir>(g, "direction", "vertical",
+                            {{"vertical", GradientDir::Vertical}, {"horizontal", GradientDir::Horizontal}},
+                            "vertical, horizontal");
+    if (!g.contains("from") || !g.contains("to")) fail(g, "gradient: needs \"from\" and \"to\"");
+    s.fill = colour(g["from"], "gradient.from");
+    s.fillEnd = colour(g["to"], "gradient.to");
+}
+
+void readTopLight(const Json& l, ShapeDesc& s) {
+    if (l.is_number()) {
+        s.lightWidth = l.get<float>();
+    } else if (l.is_object()) {
+        s.lightWidth = number(l, "width", 6.f);
+        if (l.contains("colour")) s.light = colour(l["colour"], "topLight.colour");
+    } else {
+        fail(l, "topLight: expected a width or {\"width\", \"colour\"}");
     }
-    if (j.contains("outline")) s.outline = readColour(j["outline"], "outline");
-    s.outlineWidth = std::max(0.f, j.value("outlineWidth", j.contains("outline") ? 3.f : 0.f));
-    if (j.contains("topLight")) {
-        const json& l = j["topLight"];
-        if (l.is_number()) {
-            s.lightWidth = l.get<float>();
-        } else if (l.is_object()) {
-            s.lightWidth = l.value("width", 6.f);
-            if (l.contains("colour")) s.light = readColour(l["colour"], "topLight.colour");
-        } else {
-            throw std::runtime_error("topLight: expected a width or {\"width\", \"colour\"}");
+}
+
+void readBorder(const Json& j, ShapeDesc& s) {
+    if (auto it = j.find("border"); it != j.end()) {
+        if (!it->is_array() || it->size() != 4) fail(*it, "border: expected [left, bottom, right, top]");
+        for (int i = 0; i < 4; ++i) {
+            if (!(*it)[i].is_number()) fail((*it)[i], "border: expected [left, bottom, right, top]");
+            s.border[i] = (*it)[i].get<float>();
+        }
+        return;
+    }
+    // Slicing keeps the corners and the outline intact by default.
+    float edge = std::ceil(std::max(s.radius, s.outlineWidth) + 1);
+    float top = std::max(edge, std::ceil(s.outlineWidth + s.lightWidth + 1));
+    s.border[0] = s.border[1] = s.border[2] = edge;
+    s.border[3] = top;
+}
+
+ShapeDesc readShape(const Json& j) {
+    if (!j.is_object()) fail(j, "expected an object");
+    ShapeDesc s;
+    s.kind = choice<ShapeKind>(
+        j, "kind", "rect",
+        {{"rect", ShapeKind::Rect}, {"roundedRect", ShapeKind::RoundedRect}, {"ellipse", ShapeKind::Ellipse}},
+        "rect, roundedRect, ellipse");
+    readSize(j, s);
+    s.radius = number(j, "radius", s.kind == ShapeKind::RoundedRect ? 16.f : 0.f);
+    s.radius = std::clamp(s.radius, 0.f, std::min(s.width, s.height) * 0.5f);
+    if (j.contains("fill")) s.fill = colour(j["fill"], "fill");
+    if (j.contains("gradient")) readGradient(j["gradient"], s);
+    if (j.contains("outline")) s.outline = colour(j["outline"], "outline");
+    s.outlineWidth = std::max(0.f, number(j, "outlineWidth", j.contains("outline") ? 3.f : 0.f));
+    if (j.contains("topLight")) readTopLight(j["topLight"], s);
+    s.pixelsPerUnit = number(j, "pixelsPerUnit", 100.f);
+    if (s.pixelsPerUnit <= 0) fail(j["pixelsPerUnit"], "pixelsPerUnit: must be positive");
+    if (j.contains("pivot")) {
+        try {
+            s.pivot = readVec2(j["pivot"]);
+        } catch (ContentError& e) {
+            e.what = "pivot: " + e.what;
+            throw;
         }
     }
-    s.pixelsPerUnit = j.value("pixelsPerUnit", 100.f);
-    if (s.pixelsPerUnit <= 0) throw std::runtime_error("pixelsPerUnit: must be positive");
-    if (j.contains("pivot")) s.pivot = {j["pivot"][0].get<float>(), j["pivot"][1].get<float>()};
-    if (j.contains("border")) {
-        const json& b = j["border"];
-        if (!b.is_array() || b.size() != 4)
-            throw std::runtime_error("border: expected [left, bottom, right, top]");
-        for (int i = 0; i < 4; ++i) s.border[i] = b[i].get<float>();
-    } else {
-        // Slicing keeps the corners and the outline intact by default.
-        float edge = std::ceil(std::max(s.radius, s.outlineWidth) + 1);
-        float top = std::max(edge, std::ceil(s.outlineWidth + s.lightWidth + 1));
-        s.border[0] = s.border[1] = s.border[2] = edge;
-        s.border[3] = top;
-    }
+    readBorder(j, s);
     return s;
 }
 
 // Signed distance from a point (shape centre at the origin, y up) to the
 // shape's edge: negative inside.
-float distance(const ShapeSpec& s, float px, float py, float inset) {
+float distance(const ShapeDesc& s, float px, float py, float inset) {
     float hw = s.width * 0.5f - inset, hh = s.height * 0.5f - inset;
     if (hw <= 0 || hh <= 0) return 1e9f;
     float ax = std::abs(px), ay = std::abs(py);
@@ -143,34 +157,33 @@ Colour mix(Colour a, Colour b, float t) { return Colour::lerp(a, b, std::clamp(t
 Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 }  // namespace
 
-std::optional<ShapeSpec> parseShape(const std::string& jsonText, std::string* error) {
-    try {
-        return readShape(json::parse(jsonText));
-    } catch (std::exception& e) {
-        if (error) *error = e.what();
-        return std::nullopt;
+std::map<std::string, ShapeDesc> readShapes(const ContentDoc& doc, std::string* error) {
+    std::map<std::string, ShapeDesc> out;
+    const Json& root = doc.root();
+    auto shapes = root.is_object() ? root.find("shapes") : root.end();
+    if (!root.is_object() || shapes == root.end() || !shapes->is_object()) {
+        if (error) *error = doc.message(root, "expected {\"shapes\": {NAME: {...}, ...}}");
+        return out;
     }
-}
-
-std::map<std::string, ShapeSpec> parseShapesFile(const std::string& jsonText, std::string* error) {
-    std::map<std::string, ShapeSpec> out;
-    std::string current;
-    try {
-        json j = json::parse(jsonText);
-        if (!j.is_object() || !j.contains("shapes") || !j["shapes"].is_object())
-            throw std::runtime_error("expected {\"shapes\": {NAME: {...}, ...}}");
-        for (auto& [name, description] : j["shapes"].items()) {
-            current = name;
+    for (auto& [name, description] : shapes->items()) {
+        try {
             out[name] = readShape(description);
+        } catch (const ContentError& e) {
+            if (error) *error = doc.message(*e.node, "shape \"" + name + "\": " + e.what);
+            out.clear();
+            break;
         }
-    } catch (std::exception& e) {
-        if (error) *error = current.empty() ? e.what() : "shape \"" + current + "\": " + e.what();
-        out.clear();
     }
     return out;
 }
 
-SurfacePtr rasterise(const ShapeSpec& s) {
+std::map<std::string, ShapeDesc> parseShapesFile(const std::string& jsonText, const std::string& label,
+                                                 std::string* error) {
+    auto doc = ContentDoc::parse(jsonText, label, error);
+    return doc ? readShapes(*doc, error) : std::map<std::string, ShapeDesc>{};
+}
+
+SurfacePtr rasterise(const ShapeDesc& s) {
     SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, SDL_PIXELFORMAT_RGBA32));
     if (!surf) return nullptr;
     const float ow = s.outlineWidth, lw = s.lightWidth;

@@ -64,16 +64,17 @@ TEST(ContentFile, KnowsWhereEveryValueStarts) {
     } cases[] = {
         {r, {1, 1}},
         {r["a"], {2, 8}},
-        {r["s"], {3, 8}},             // a string holding brackets, a comment and an escaped quote
-        {r["n"], {3, 27}},            // after it, on the same line
-        {r["list"], {4, 34}},         // after a comment that looks like values
-        {r["list"][1], {4, 41}},      // a number
-        {r["list"][2], {4, 49}},      // an empty list
-        {r["list"][3]["k"], {4, 60}}, // inside an object inside a list
-        {r["été"], {5, 20}},          // a key written with escapes
-        {r["after"], {5, 34}},        // columns count characters, not bytes
+        {r["s"], {3, 8}},              // a string holding brackets, a comment and an escaped quote
+        {r["n"], {3, 27}},             // after it, on the same line
+        {r["list"], {4, 34}},          // after a comment that looks like values
+        {r["list"][1], {4, 41}},       // a number
+        {r["list"][2], {4, 49}},       // an empty list
+        {r["list"][3]["k"], {4, 60}},  // inside an object inside a list
+        {r["été"], {5, 20}},           // a key written with escapes
+        {r["after"], {5, 34}},         // columns count characters, not bytes
     };
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(at(doc, cases[i].node), cases[i].pos) << "case " << i;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(at(doc, cases[i].node), cases[i].pos) << "case " << i;
 
     Json other = 1;
     EXPECT_FALSE(doc.where(other));  // not a value of this document
@@ -136,7 +137,8 @@ TEST(ContentFile, ReadsThroughTheFilesModule) {
 }
 
 TEST(ContentValues, ColoursAndVectors) {
-    ContentDoc doc = parsed(R"({"hex": "#FF8000", "hexa": "#ff800080", "rgb": [0, 0.5, 1], "rgba": [1, 1, 1, 0.25],
+    ContentDoc doc =
+        parsed(R"({"hex": "#FF8000", "hexa": "#ff800080", "rgb": [0, 0.5, 1], "rgba": [1, 1, 1, 0.25],
         "v2": [1, 2], "v3": [1, 2, 3]})");
     const Json& r = doc.root();
     EXPECT_EQ(readColour(r["hex"]), Colour(1, 128 / 255.f, 0, 1));
@@ -165,7 +167,7 @@ TEST(ContentValues, BadValuesPointAtTheFault) {
         {v[3], kColourExpected, {2, 34}},
         {v[4], kColourExpected, {2, 42}},
         {v[5], "from 0 to 1, got [1,2,0]", {2, 63}},  // the channel out of range
-        {v[6], kColourExpected, {2, 74}},            // the channel that is not a number
+        {v[6], kColourExpected, {2, 74}},             // the channel that is not a number
         {v[7], kColourExpected, {2, 83}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
