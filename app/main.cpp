@@ -13,7 +13,7 @@
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
 #include "platform/io/services.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/scene/scene_dump.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"

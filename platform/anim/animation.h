@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/io/content_file.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/scene/operations.h"
 
 namespace pb {

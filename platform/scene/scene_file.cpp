@@ -21,7 +21,7 @@
 #include "platform/core/log.h"
 #include "platform/io/content_file.h"
 #include "platform/physics/physics.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/fields.h"
 

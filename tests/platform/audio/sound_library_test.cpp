@@ -9,7 +9,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/synth.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "scenario.h"
 #include "sound_measure.h"
 

@@ -1,6 +1,6 @@
 // Pictures by name: emoji, drawn shapes and PNG files, their sizes (needed
 // headless) and their pixels, and what a missing picture becomes.
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "harness/scenario.h"
 #include "platform/render/image.h"
-#include "platform/render/shapes.h"
+#include "platform/assets/shapes.h"
 
 using namespace pb;
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 
 #include "platform/core/object.h"
 #include "platform/physics/physics.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/render/renderers.h"
 #include "scene_fixture.h"
 

@@ -9,12 +9,12 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/assets/assets.h"
 #include "platform/audio/clip_data.h"
 #include "platform/audio/synth.h"
 #include "platform/core/log.h"
 #include "platform/io/content_file.h"
 #include "platform/io/services.h"
-#include "platform/render/assets.h"
 
 namespace pb::Assets {
 namespace {

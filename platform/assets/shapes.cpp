@@ -1,7 +1,7 @@
 // Parsing shape declarations and rasterising them with signed distances:
 // every pixel's coverage comes from its distance to the edge, so edges are
 // smooth at any size, outlines keep their width and gradients stay even.
-#include "platform/render/shapes.h"
+#include "platform/assets/shapes.h"
 
 #include <cmath>
 

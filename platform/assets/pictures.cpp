@@ -1,8 +1,6 @@
 // Pictures by name: emoji glyphs, drawn shapes and PNG files. Only their
 // sizes are needed headless; their pixels are made when first drawn (shapes
 // at load time), so tests and tools never need a window.
-#include "platform/render/assets.h"
-
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
@@ -11,21 +9,14 @@
 #include <set>
 #include <vector>
 
+#include "platform/assets/assets.h"
+#include "platform/assets/shapes.h"
 #include "platform/core/log.h"
 #include "platform/render/sdl_picture.h"
-#include "platform/render/shapes.h"
 
 namespace pb {
 
 namespace {
-
-std::string& contentDirStorage() {
-    static std::string dir = [] {
-        const char* env = std::getenv("PEBBLE_CONTENT_DIR");
-        return std::string(env && *env ? env : PEBBLE_CONTENT_DIR);
-    }();
-    return dir;
-}
 
 struct PictureCache {
     std::map<std::string, SpritePtr, std::less<>> sprites;
@@ -149,13 +140,6 @@ SpritePtr loadPng(const std::string& name) {
 
 namespace Assets {
 
-const std::string& contentDir() { return contentDirStorage(); }
-
-void setContentDir(std::string dir) {
-    contentDirStorage() = std::move(dir);
-    clearCache();
-}
-
 SpritePtr sprite(std::string_view name) {
     if (name.empty()) return nullptr;
     auto& c = cache();
@@ -173,12 +157,6 @@ SpritePtr sprite(std::string_view name) {
                           "unknown kind of picture \"" + n + "\" (emoji:, shape: or pictures/*.png)");
     c.sprites.emplace(std::move(n), s);
     return s;
-}
-
-void clearCache() {
-    detail::clearPictures();
-    detail::clearSounds();
-    detail::clearAnimations();
 }
 
 namespace detail {
