@@ -2,9 +2,7 @@
 // loads the first scene and runs the frame loop.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "app/options.h"
 #include "platform/app/presentation.h"
@@ -15,7 +13,7 @@
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
 #include "platform/io/services.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/scene/scene_dump.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world.h"
@@ -28,14 +26,6 @@ namespace {
 constexpr float kHeadlessFrame = 1.f / 60.f;
 // The scenes the game may start on, best first, until the menus exist.
 const char* kStartScenes[] = {"1. MainMenu Scene", "Playroom", "Sample"};
-
-std::optional<std::string> readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // A scene named on the command line: a registered name, or a scene file.
 bool resolveScene(World& world, const std::string& wanted, std::string& name, std::string& error) {
@@ -58,7 +48,7 @@ bool resolveScene(World& world, const std::string& wanted, std::string& name, st
         return true;
     }
     if (std::filesystem::is_regular_file(wanted)) {
-        auto text = readText(wanted);
+        auto text = Files::readText(wanted);
         if (!text) {
             error = "cannot read " + wanted;
             return false;
@@ -114,12 +104,12 @@ int main(int argc, char** argv) {
     std::shared_ptr<ScriptedInput> scripted;
     std::unique_ptr<InputScript> script;
     if (!opt.inputScript.empty()) {
-        auto text = readText(opt.inputScript);
+        auto text = Files::readText(opt.inputScript);
         if (!text) {
             std::fprintf(stderr, "pebblestreet: cannot read the input script %s\n", opt.inputScript.c_str());
             return 2;
         }
-        script = InputScript::parse(*text, &error);
+        script = InputScript::parse(*text, &error, opt.inputScript);
         if (!script) {
             std::fprintf(stderr, "pebblestreet: %s\n", error.c_str());
             return 2;

@@ -10,7 +10,7 @@
 #include "platform/app/presentation.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_reference.h"
 #include "platform/render/renderers.h"

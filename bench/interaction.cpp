@@ -13,7 +13,7 @@
 #include "core/sound_manager.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/world.h"

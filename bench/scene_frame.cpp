@@ -17,7 +17,7 @@
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
 #include "platform/io/services.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/scene/world.h"
 
 using namespace pb;

@@ -1,20 +1,15 @@
-// Animation clips: reading clip files, sampling tracks, and the library that
-// Assets::animation serves clips from.
+// Animation clips: reading clip files and sampling tracks (the library that
+// Assets::animation serves clips from is in platform/assets/animations.cpp).
 #include "platform/anim/animation.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/io/content_values.h"
 
 namespace pb {
-
-using nlohmann::json;
 
 // ---- properties ------------------------------------------------------------------
 
@@ -99,36 +94,22 @@ const AnimSpriteKey* AnimTrack::spriteAt(float t) const {
 // ---- reading clip files ------------------------------------------------------------
 
 namespace {
-struct ParseError {
-    std::string message;
-};
+using Json = ContentDoc::Json;
 
-float number(const json& j, const char* what) {
-    if (!j.is_number()) throw ParseError{std::string("expected a number for ") + what};
+// A fault of a clip, a track or an event, and the value it is about.
+using ParseError = ContentError;
+
+float number(const Json& j, const char* what) {
+    if (!j.is_number()) throw ParseError{&j, std::string("expected a number for ") + what};
     return j.get<float>();
 }
 
-// "#RRGGBB" or "#RRGGBBAA".
-bool hexColour(const std::string& s, float out[4]) {
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') return false;
-    for (size_t i = 0; i * 2 + 1 < s.size(); ++i) {
-        unsigned v = 0;
-        std::istringstream in(s.substr(1 + i * 2, 2));
-        if (!(in >> std::hex >> v)) return false;
-        out[i] = static_cast<float>(v) / 255.f;
-    }
-    if (s.size() == 7) out[3] = 1;
-    return true;
+void readVector(const Json& j, AnimKey& k, float zDefault) {
+    Vec3 v = readVec3(j, zDefault);
+    k.v[0] = v.x, k.v[1] = v.y, k.v[2] = v.z;
 }
 
-void readVector(const json& j, AnimKey& k, float zDefault) {
-    if (!j.is_array() || j.size() < 2 || j.size() > 3) throw ParseError{"expected [x, y] or [x, y, z]"};
-    k.v[0] = number(j[0], "x");
-    k.v[1] = number(j[1], "y");
-    k.v[2] = j.size() > 2 ? number(j[2], "z") : zDefault;
-}
-
-void readValue(const json& j, AnimProperty p, AnimKey& k) {
+void readValue(const Json& j, AnimProperty p, AnimKey& k) {
     switch (p) {
         case AnimProperty::Position:
             readVector(j, k, 0);
@@ -141,19 +122,13 @@ void readValue(const json& j, AnimProperty p, AnimKey& k) {
                 readVector(j, k, 1);
             }
             break;
-        case AnimProperty::Colour:
-            if (j.is_string()) {
-                if (!hexColour(j.get<std::string>(), k.v))
-                    throw ParseError{"expected a colour \"#RRGGBB\" or \"#RRGGBBAA\""};
-            } else {
-                if (!j.is_array() || j.size() < 3 || j.size() > 4)
-                    throw ParseError{"expected [r, g, b] or [r, g, b, a]"};
-                for (size_t i = 0; i < j.size(); ++i) k.v[i] = number(j[i], "a colour channel");
-                if (j.size() == 3) k.v[3] = 1;
-            }
+        case AnimProperty::Colour: {
+            Colour c = readColour(j);
+            k.v[0] = c.r, k.v[1] = c.g, k.v[2] = c.b, k.v[3] = c.a;
             break;
+        }
         case AnimProperty::Active:
-            if (!j.is_boolean()) throw ParseError{"expected true or false"};
+            if (!j.is_boolean()) throw ParseError{&j, "expected true or false"};
             k.v[0] = j.get<bool>() ? 1.f : 0.f;
             break;
         default:
@@ -162,34 +137,37 @@ void readValue(const json& j, AnimProperty p, AnimKey& k) {
     }
 }
 
-AnimTrack readTrack(const json& j) {
-    if (!j.is_object()) throw ParseError{"expected an object"};
+AnimTrack readTrack(const Json& j) {
+    if (!j.is_object()) throw ParseError{&j, "expected an object"};
     AnimTrack t;
     if (j.contains("path")) {
-        if (!j["path"].is_string()) throw ParseError{"\"path\" must be a string"};
+        if (!j["path"].is_string()) throw ParseError{&j["path"], "\"path\" must be a string"};
         t.path = j["path"].get<std::string>();
     }
-    if (!j.contains("property") || !j["property"].is_string()) throw ParseError{"needs a \"property\""};
+    if (!j.contains("property") || !j["property"].is_string()) throw ParseError{&j, "needs a \"property\""};
     std::string prop = j["property"].get<std::string>();
-    if (!animPropertyFromName(prop, t.property)) throw ParseError{"unknown property \"" + prop + "\""};
+    if (!animPropertyFromName(prop, t.property))
+        throw ParseError{&j["property"], "unknown property \"" + prop + "\""};
     if (j.contains("relative")) {
-        if (!j["relative"].is_boolean()) throw ParseError{"\"relative\" must be true or false"};
+        if (!j["relative"].is_boolean())
+            throw ParseError{&j["relative"], "\"relative\" must be true or false"};
         t.relative = j["relative"].get<bool>();
         if (t.relative && !isTransformProperty(t.property))
-            throw ParseError{"only position, rotation and scale tracks can be relative"};
+            throw ParseError{&j["relative"], "only position, rotation and scale tracks can be relative"};
     }
     if (!j.contains("keys") || !j["keys"].is_array() || j["keys"].empty())
-        throw ParseError{"needs a list of \"keys\", each [time, value]"};
-    const json& keys = j["keys"];
+        throw ParseError{j.contains("keys") ? &j["keys"] : &j,
+                         "needs a list of \"keys\", each [time, value]"};
+    const Json& keys = j["keys"];
     for (size_t i = 0; i < keys.size(); ++i) {
-        const json& kj = keys[i];
+        const Json& kj = keys[i];
         try {
-            if (!kj.is_array() || kj.size() != 2) throw ParseError{"expected [time, value]"};
+            if (!kj.is_array() || kj.size() != 2) throw ParseError{&kj, "expected [time, value]"};
             float time = number(kj[0], "the time");
-            if (time < 0) throw ParseError{"the time is negative"};
+            if (time < 0) throw ParseError{&kj[0], "the time is negative"};
             if (t.property == AnimProperty::Sprite) {
                 if (!kj[1].is_string() && !kj[1].is_null())
-                    throw ParseError{"expected a picture name or null"};
+                    throw ParseError{&kj[1], "expected a picture name or null"};
                 AnimSpriteKey sk;
                 sk.time = time;
                 sk.picture = kj[1].is_null() ? "" : kj[1].get<std::string>();
@@ -201,7 +179,7 @@ AnimTrack readTrack(const json& j) {
                 t.keys.push_back(k);
             }
         } catch (ParseError& e) {
-            throw ParseError{"key " + std::to_string(i) + ": " + e.message};
+            throw ParseError{e.node, "key " + std::to_string(i) + ": " + e.what};
         }
     }
     std::stable_sort(t.keys.begin(), t.keys.end(), [](auto& a, auto& b) { return a.time < b.time; });
@@ -209,17 +187,18 @@ AnimTrack readTrack(const json& j) {
     return t;
 }
 
-AnimEvent readEvent(const json& j) {
-    if (!j.is_object()) throw ParseError{"expected an object"};
+AnimEvent readEvent(const Json& j) {
+    if (!j.is_object()) throw ParseError{&j, "expected an object"};
     AnimEvent e;
-    if (!j.contains("time")) throw ParseError{"needs a \"time\""};
+    if (!j.contains("time")) throw ParseError{&j, "needs a \"time\""};
     e.time = number(j["time"], "the time");
-    if (e.time < 0) throw ParseError{"the time is negative"};
+    if (e.time < 0) throw ParseError{&j["time"], "the time is negative"};
     if (!j.contains("function") || !j["function"].is_string() || j["function"].get<std::string>().empty())
-        throw ParseError{"needs a \"function\" (the operation to call)"};
+        throw ParseError{j.contains("function") ? &j["function"] : &j,
+                         "needs a \"function\" (the operation to call)"};
     e.function = j["function"].get<std::string>();
     if (j.contains("argument")) {
-        const json& a = j["argument"];
+        const Json& a = j["argument"];
         if (a.is_boolean())
             e.argument = OpArg::of(a.get<bool>());
         else if (a.is_number())
@@ -227,41 +206,49 @@ AnimEvent readEvent(const json& j) {
         else if (a.is_string())
             e.argument = OpArg::of(a.get<std::string>());
         else if (!a.is_null())
-            throw ParseError{"\"argument\" must be a bool, a number or a string"};
+            throw ParseError{&a, "\"argument\" must be a bool, a number or a string"};
     }
     return e;
 }
 
-AnimationClipPtr readClip(const std::string& name, const json& j, std::vector<std::string>& errors) {
-    if (!j.is_object()) throw ParseError{"expected an object"};
+// A message about a fault, at the value it names (or `fallback`).
+std::string say(const ContentDoc& doc, const ParseError& e, const Json& fallback, const std::string& what) {
+    return doc.message(e.node ? *e.node : fallback, what);
+}
+
+AnimationClipPtr readClip(const std::string& name, const Json& j, const ContentDoc& doc,
+                          std::vector<std::string>& errors) {
+    if (!j.is_object()) throw ParseError{&j, "expected an object"};
     auto clip = std::make_shared<AnimationClip>();
     auto data = std::make_shared<AnimationClipData>();
     clip->name = name;
     if (j.contains("loop")) {
-        if (!j["loop"].is_boolean()) throw ParseError{"\"loop\" must be true or false"};
+        if (!j["loop"].is_boolean()) throw ParseError{&j["loop"], "\"loop\" must be true or false"};
         clip->loop = j["loop"].get<bool>();
     }
     if (j.contains("tracks")) {
-        if (!j["tracks"].is_array()) throw ParseError{"\"tracks\" must be a list"};
-        const json& tracks = j["tracks"];
+        if (!j["tracks"].is_array()) throw ParseError{&j["tracks"], "\"tracks\" must be a list"};
+        const Json& tracks = j["tracks"];
         for (size_t i = 0; i < tracks.size(); ++i) {
             try {
                 data->tracks.push_back(readTrack(tracks[i]));
             } catch (ParseError& e) {
-                errors.push_back("clip \"" + name + "\": track " + std::to_string(i) + ": " + e.message +
-                                 " (the track is left out)");
+                errors.push_back(say(doc, e, tracks[i],
+                                     "clip \"" + name + "\": track " + std::to_string(i) + ": " + e.what +
+                                         " (the track is left out)"));
             }
         }
     }
     if (j.contains("events")) {
-        if (!j["events"].is_array()) throw ParseError{"\"events\" must be a list"};
-        const json& events = j["events"];
+        if (!j["events"].is_array()) throw ParseError{&j["events"], "\"events\" must be a list"};
+        const Json& events = j["events"];
         for (size_t i = 0; i < events.size(); ++i) {
             try {
                 data->events.push_back(readEvent(events[i]));
             } catch (ParseError& e) {
-                errors.push_back("clip \"" + name + "\": event " + std::to_string(i) + ": " + e.message +
-                                 " (the event is left out)");
+                errors.push_back(say(doc, e, events[i],
+                                     "clip \"" + name + "\": event " + std::to_string(i) + ": " + e.what +
+                                         " (the event is left out)"));
             }
         }
         std::stable_sort(data->events.begin(), data->events.end(),
@@ -277,7 +264,7 @@ AnimationClipPtr readClip(const std::string& name, const json& j, std::vector<st
     clip->length = last;
     if (j.contains("length")) {
         float len = number(j["length"], "\"length\"");
-        if (len < 0) throw ParseError{"\"length\" is negative"};
+        if (len < 0) throw ParseError{&j["length"], "\"length\" is negative"};
         clip->length = len;
     }
     clip->data = std::move(data);
@@ -287,101 +274,34 @@ AnimationClipPtr readClip(const std::string& name, const json& j, std::vector<st
 
 namespace AnimationLibrary {
 
-void parse(std::string_view jsonText, std::string_view sourceName, std::vector<AnimationClipPtr>& out,
-           std::vector<std::string>& errors) {
-    std::string src(sourceName);
-    json root = json::parse(jsonText.begin(), jsonText.end(), nullptr, false);
-    if (root.is_discarded()) {
-        errors.push_back(src + ": not valid JSON");
+void parse(const ContentDoc& doc, std::vector<AnimationClipPtr>& out, std::vector<std::string>& errors) {
+    const Json& root = doc.root();
+    auto clips = root.is_object() ? root.find("clips") : root.end();
+    if (!root.is_object() || clips == root.end() || !clips->is_object()) {
+        errors.push_back(doc.message(root, "expected {\"clips\": {\"Name\": {...}, ...}}"));
         return;
     }
-    if (!root.is_object() || !root.contains("clips") || !root["clips"].is_object()) {
-        errors.push_back(src + ": expected {\"clips\": {\"Name\": {...}, ...}}");
-        return;
-    }
-    for (auto& [name, value] : root["clips"].items()) {
+    for (auto& [name, value] : clips->items()) {
         try {
-            out.push_back(readClip(name, value, errors));
+            out.push_back(readClip(name, value, doc, errors));
         } catch (ParseError& e) {
-            errors.push_back(src + ": clip \"" + name + "\": " + e.message + " (the clip is left out)");
+            errors.push_back(
+                say(doc, e, value, "clip \"" + name + "\": " + e.what + " (the clip is left out)"));
         }
     }
 }
 
-}  // namespace AnimationLibrary
-
-// ---- the library --------------------------------------------------------------------
-
-namespace {
-struct Library {
-    std::map<std::string, AnimationClipPtr, std::less<>> clips;
-    bool filesRead = false;
-};
-Library& library() {
-    static Library lib;
-    return lib;
-}
-
-size_t addClips(std::string_view text, std::string_view source) {
-    std::vector<AnimationClipPtr> clips;
-    std::vector<std::string> errors;
-    AnimationLibrary::parse(text, source, clips, errors);
-    for (auto& e : errors) Log::error("animations: " + e);
-    for (auto& c : clips) library().clips[c->name] = c;
-    return clips.size();
-}
-
-void readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log::error("animations: cannot read " + path.string());
+void parse(std::string_view jsonText, std::string_view sourceName, std::vector<AnimationClipPtr>& out,
+           std::vector<std::string>& errors) {
+    std::string error;
+    auto doc = ContentDoc::parse(jsonText, std::string(sourceName), &error);
+    if (!doc) {
+        errors.push_back(error);
         return;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    addClips(ss.str(), path.string());
+    parse(*doc, out, errors);
 }
 
-// content/animations.json, then every .json file of content/animations/ in
-// name order (a later clip of the same name replaces an earlier one).
-void readFilesOnce() {
-    Library& lib = library();
-    if (lib.filesRead) return;
-    lib.filesRead = true;
-    namespace fs = std::filesystem;
-    fs::path dir = Assets::contentDir();
-    std::error_code ec;
-    if (fs::exists(dir / "animations.json", ec)) readFile(dir / "animations.json");
-    if (fs::is_directory(dir / "animations", ec)) {
-        std::vector<fs::path> files;
-        for (auto& entry : fs::directory_iterator(dir / "animations", ec))
-            if (entry.path().extension() == ".json") files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        for (auto& f : files) readFile(f);
-    }
-}
-}  // namespace
-
-size_t AnimationLibrary::addFromText(std::string_view jsonText, std::string_view sourceName) {
-    readFilesOnce();  // so that the files never replace clips added here
-    return addClips(jsonText, sourceName);
-}
-
-AnimationClipPtr Assets::animation(std::string_view name) {
-    if (name.empty()) return nullptr;
-    readFilesOnce();
-    Library& lib = library();
-    if (auto it = lib.clips.find(name); it != lib.clips.end()) return it->second;
-    Log::error("animations: no clip named \"" + std::string(name) + "\"");
-    // An empty clip stands in, so that the state exists and the error is
-    // logged once.
-    auto missing = std::make_shared<AnimationClip>();
-    missing->name = std::string(name);
-    missing->length = 0;
-    lib.clips.emplace(std::string(name), missing);
-    return missing;
-}
-
-void Assets::detail::clearAnimations() { library() = Library{}; }
+}  // namespace AnimationLibrary
 
 }  // namespace pb

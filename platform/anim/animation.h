@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/render/assets.h"
+#include "platform/io/content_file.h"
+#include "platform/assets/assets.h"
 #include "platform/scene/operations.h"
 
 namespace pb {
@@ -78,9 +79,11 @@ struct AnimationClipData {
 };
 
 namespace AnimationLibrary {
-// Reads a clip file's text. Each clip that is well formed goes into `out`;
-// every problem is described in `errors` (one line each, naming the clip) and
-// the clip or track concerned is left out.
+// Reads a parsed clip file. Each clip that is well formed goes into `out`;
+// every problem is described in `errors` (one line each, naming the file,
+// line, column and clip) and the clip or track concerned is left out.
+void parse(const ContentDoc& doc, std::vector<AnimationClipPtr>& out, std::vector<std::string>& errors);
+// The same from a file's text; `sourceName` names the file in messages.
 void parse(std::string_view jsonText, std::string_view sourceName, std::vector<AnimationClipPtr>& out,
            std::vector<std::string>& errors);
 // Adds clips from a text to the library (tests and tools); a clip of a name

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/anim/animation.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/scene/game_object.h"
 
 namespace pb {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/scene/game_object.h"
 
 namespace pb {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 
 namespace pb::audio_detail {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <numbers>
 #include <set>
 #include <stdexcept>
@@ -11,7 +10,7 @@
 namespace pb::Synth {
 namespace {
 
-using json = nlohmann::ordered_json;
+using json = ContentDoc::Json;
 constexpr double kSr = kSampleRate;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kNyquist = kSr / 2;
@@ -21,8 +20,12 @@ constexpr double kMinRelease = 0.005;
 // Above this the mix is bent down softly instead of clipping.
 constexpr float kSoftClipStart = 0.9f;
 
+// What is wrong with a description, and the value at fault (null: the
+// sound as a whole).
 struct SynthError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    SynthError(const json& at, const std::string& what) : std::runtime_error(what), node(&at) {}
+    explicit SynthError(const std::string& what) : std::runtime_error(what) {}
+    const json* node = nullptr;
 };
 
 enum class Wave { Sine, Triangle, SoftSquare, Noise, Pluck };
@@ -89,16 +92,16 @@ void checkKeys(const json& j, std::initializer_list<const char*> allowed, const 
     std::set<std::string> ok(allowed.begin(), allowed.end());
     ok.insert("about");  // free text for whoever edits the library
     for (auto& [k, v] : j.items())
-        if (!ok.count(k)) throw SynthError(where + ": unknown key \"" + k + "\"");
+        if (!ok.count(k)) throw SynthError(v, where + ": unknown key \"" + k + "\"");
 }
 
 double num(const json& j, const char* key, double fallback, double lo, double hi, const std::string& where) {
     if (!j.contains(key)) return fallback;
-    if (!j[key].is_number()) throw SynthError(where + ": \"" + key + "\" must be a number");
+    if (!j[key].is_number()) throw SynthError(j[key], where + ": \"" + key + "\" must be a number");
     double v = j[key].get<double>();
     if (!(v >= lo && v <= hi))
-        throw SynthError(where + ": \"" + key + "\" = " + std::to_string(v) + " is outside " +
-                         std::to_string(lo) + ".." + std::to_string(hi));
+        throw SynthError(j[key], where + ": \"" + key + "\" = " + std::to_string(v) + " is outside " +
+                                     std::to_string(lo) + ".." + std::to_string(hi));
     return v;
 }
 
@@ -110,20 +113,22 @@ Wave readWave(const json& j, const std::string& where) {
     if (w == "softsquare") return Wave::SoftSquare;
     if (w == "noise") return Wave::Noise;
     if (w == "pluck") return Wave::Pluck;
-    throw SynthError(where + ": unknown wave \"" + w + "\" (sine, triangle, softsquare, noise, pluck)");
+    throw SynthError(j["wave"],
+                     where + ": unknown wave \"" + w + "\" (sine, triangle, softsquare, noise, pluck)");
 }
 
 // "C4", "F#5", "Bb3": equal temperament with A4 at 440 Hz.
-double noteFrequency(const std::string& n, const std::string& where) {
+double noteFrequency(const std::string& n, const json& at, const std::string& where) {
     static const int kSemis[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
-    if (n.size() < 2 || n[0] < 'A' || n[0] > 'G') throw SynthError(where + ": bad note \"" + n + "\"");
+    if (n.size() < 2 || n[0] < 'A' || n[0] > 'G') throw SynthError(at, where + ": bad note \"" + n + "\"");
     int semi = kSemis[n[0] - 'A'];
     size_t i = 1;
     if (n[i] == '#')
         ++semi, ++i;
     else if (n[i] == 'b')
         --semi, ++i;
-    if (i + 1 != n.size() || n[i] < '0' || n[i] > '8') throw SynthError(where + ": bad note \"" + n + "\"");
+    if (i + 1 != n.size() || n[i] < '0' || n[i] > '8')
+        throw SynthError(at, where + ": bad note \"" + n + "\"");
     int midi = 12 * (n[i] - '0' + 1) + semi;
     return 440.0 * std::pow(2.0, (midi - 69) / 12.0);
 }
@@ -141,7 +146,8 @@ std::vector<std::string> split(const std::string& s, char sep) {
 
 // A sequence: "C5:1 E5:0.5 - G4+B4+D5:2 x:1:0.6 | ..." (note or chord or rest
 // or x for the layer's own frequency, then beats, then velocity).
-void readNotes(Layer& L, const std::string& text, const std::string& where) {
+void readNotes(Layer& L, const json& notes, const std::string& where) {
+    const std::string& text = notes.get_ref<const std::string&>();
     double beat = 0;
     size_t from = 0;
     while (from < text.size()) {
@@ -151,26 +157,26 @@ void readNotes(Layer& L, const std::string& text, const std::string& where) {
         from = end + 1;
         if (tok.empty() || tok == "|") continue;
         auto parts = split(tok, ':');
-        if (parts.size() > 3) throw SynthError(where + ": bad note \"" + tok + "\"");
+        if (parts.size() > 3) throw SynthError(notes, where + ": bad note \"" + tok + "\"");
         Note n;
         n.beat = beat;
         try {
             if (parts.size() > 1) n.beats = std::stod(parts[1]);
             if (parts.size() > 2) n.velocity = std::stod(parts[2]);
         } catch (const std::exception&) {
-            throw SynthError(where + ": bad note \"" + tok + "\"");
+            throw SynthError(notes, where + ": bad note \"" + tok + "\"");
         }
         if (!(n.beats > 0) || !(n.velocity >= 0 && n.velocity <= 1))
-            throw SynthError(where + ": bad note \"" + tok + "\"");
+            throw SynthError(notes, where + ": bad note \"" + tok + "\"");
         if (parts[0] != "-" && parts[0] != "r") {
             for (auto& p : split(parts[0], '+'))
-                n.freqs.push_back(p == "x" ? L.freq : noteFrequency(p, where));
+                n.freqs.push_back(p == "x" ? L.freq : noteFrequency(p, notes, where));
         }
         beat += n.beats;
         L.notes.push_back(std::move(n));
     }
     L.beats = beat;
-    if (L.notes.empty()) throw SynthError(where + ": \"notes\" is empty");
+    if (L.notes.empty()) throw SynthError(notes, where + ": \"notes\" is empty");
 }
 
 Modulation readModulation(const json& j, const char* key, double maxDepth, const std::string& where) {
@@ -178,7 +184,7 @@ Modulation readModulation(const json& j, const char* key, double maxDepth, const
     if (!j.contains(key)) return m;
     const json& v = j[key];
     std::string w = where + "." + key;
-    if (!v.is_object()) throw SynthError(w + " must be an object");
+    if (!v.is_object()) throw SynthError(v, w + " must be an object");
     checkKeys(v, {"rate", "depth"}, w);
     m.rate = num(v, "rate", 5, 0, 500, w);
     m.depth = num(v, "depth", 0, 0, maxDepth, w);
@@ -186,7 +192,7 @@ Modulation readModulation(const json& j, const char* key, double maxDepth, const
 }
 
 Layer readLayer(const json& j, const std::string& where, uint32_t index) {
-    if (!j.is_object()) throw SynthError(where + " must be an object");
+    if (!j.is_object()) throw SynthError(j, where + " must be an object");
     checkKeys(j,
               {"wave",     "freq",    "glideTo", "glideTime", "bend",      "start",    "duration", "gate",
                "envelope", "vibrato", "tremolo", "lowpass",   "lowpassTo", "highpass", "volume",   "damping",
@@ -210,7 +216,7 @@ Layer readLayer(const json& j, const std::string& where, uint32_t index) {
     if (j.contains("envelope")) {
         const json& e = j["envelope"];
         std::string w = where + ".envelope";
-        if (!e.is_object()) throw SynthError(w + " must be an object");
+        if (!e.is_object()) throw SynthError(e, w + " must be an object");
         checkKeys(e, {"attack", "decay", "sustain", "release"}, w);
         L.env.attack = num(e, "attack", L.env.attack, 0, 60, w);
         L.env.decay = num(e, "decay", L.env.decay, 0, 60, w);
@@ -224,19 +230,19 @@ Layer readLayer(const json& j, const std::string& where, uint32_t index) {
     if (j.contains("partials")) {
         const json& p = j["partials"];
         if (!p.is_array() || p.empty())
-            throw SynthError(where + ".partials must be a list of [ratio, level]");
+            throw SynthError(p, where + ".partials must be a list of [ratio, level]");
         L.partials.clear();
         for (auto& e : p) {
             if (!e.is_array() || e.size() != 2 || !e[0].is_number() || !e[1].is_number() ||
                 e[0].get<double>() <= 0)
-                throw SynthError(where + ".partials must be a list of [ratio, level]");
+                throw SynthError(e, where + ".partials must be a list of [ratio, level]");
             L.partials.emplace_back(e[0].get<double>(), e[1].get<double>());
         }
     }
     if (j.contains("notes")) {
-        if (!j["notes"].is_string()) throw SynthError(where + ".notes must be a string");
+        if (!j["notes"].is_string()) throw SynthError(j["notes"], where + ".notes must be a string");
         L.hasNotes = true;
-        readNotes(L, j["notes"].get<std::string>(), where);
+        readNotes(L, j["notes"], where);
         int repeat = static_cast<int>(num(j, "repeat", 1, 1, 1000, where));
         size_t once = L.notes.size();
         for (int r = 1; r < repeat; ++r)
@@ -247,12 +253,12 @@ Layer readLayer(const json& j, const std::string& where, uint32_t index) {
             }
         L.beats *= repeat;
     } else if (j.contains("repeat")) {
-        throw SynthError(where + ": \"repeat\" repeats a note sequence; this layer has none");
+        throw SynthError(j["repeat"], where + ": \"repeat\" repeats a note sequence; this layer has none");
     }
     if (j.contains("scatter")) {
         const json& s = j["scatter"];
         std::string w = where + ".scatter";
-        if (!s.is_object()) throw SynthError(w + " must be an object");
+        if (!s.is_object()) throw SynthError(s, w + " must be an object");
         checkKeys(s, {"count", "within", "spread", "seed"}, w);
         L.scatter.count = static_cast<int>(num(s, "count", 8, 1, 1000, w));
         L.scatter.within = num(s, "within", 0, 0, 600, w);
@@ -260,39 +266,40 @@ Layer readLayer(const json& j, const std::string& where, uint32_t index) {
         L.scatter.seed = static_cast<uint32_t>(num(s, "seed", 1, 0, 4e9, w)) * 2246822519u + 7;
     }
     if (j.contains("drone")) {
-        if (!j["drone"].is_boolean()) throw SynthError(where + ".drone must be true or false");
+        if (!j["drone"].is_boolean()) throw SynthError(j["drone"], where + ".drone must be true or false");
         L.drone = j["drone"].get<bool>();
     }
     if (L.lowpassTo > 0 && L.lowpass <= 0)
-        throw SynthError(where + ": \"lowpassTo\" sweeps a \"lowpass\"; give both");
+        throw SynthError(j["lowpassTo"], where + ": \"lowpassTo\" sweeps a \"lowpass\"; give both");
     if (L.hasNotes && L.scatter.count > 0)
-        throw SynthError(where + ": a layer has notes or scatter, not both");
+        throw SynthError(j, where + ": a layer has notes or scatter, not both");
     if (L.drone &&
         (L.hasNotes || L.scatter.count > 0 || L.glideTo > 0 || L.bend != 0 || L.wave == Wave::Pluck))
-        throw SynthError(where + ": a drone is one steady tone or noise (no notes, scatter, glide or pluck)");
+        throw SynthError(j,
+                         where + ": a drone is one steady tone or noise (no notes, scatter, glide or pluck)");
     return L;
 }
 
 Sound readSound(const json& j, const std::string& where) {
-    if (!j.is_object()) throw SynthError(where + " must be an object");
+    if (!j.is_object()) throw SynthError(j, where + " must be an object");
     checkKeys(j, {"volume", "loop", "length", "bpm", "layers"}, where);
     Sound s;
     s.volume = num(j, "volume", 1, 0, 4, where);
     s.length = num(j, "length", 0, 0, 600, where);
     s.bpm = num(j, "bpm", 120, 10, 2000, where);
     if (j.contains("loop")) {
-        if (!j["loop"].is_boolean()) throw SynthError(where + ".loop must be true or false");
+        if (!j["loop"].is_boolean()) throw SynthError(j["loop"], where + ".loop must be true or false");
         s.loop = j["loop"].get<bool>();
     }
     if (!j.contains("layers") || !j["layers"].is_array() || j["layers"].empty())
-        throw SynthError(where + ": \"layers\" must be a non-empty list");
-    uint32_t i = 0;
-    for (auto& l : j["layers"]) {
-        s.layers.push_back(readLayer(l, where + ".layers[" + std::to_string(i) + "]", i));
-        ++i;
+        throw SynthError(j.contains("layers") ? j["layers"] : j,
+                         where + ": \"layers\" must be a non-empty list");
+    const json& layers = j["layers"];
+    for (uint32_t i = 0; i < layers.size(); ++i) {
+        s.layers.push_back(readLayer(layers[i], where + ".layers[" + std::to_string(i) + "]", i));
+        if (s.layers.back().drone && !s.loop)
+            throw SynthError(layers[i], where + ": drone layers belong to looping sounds");
     }
-    for (auto& l : s.layers)
-        if (l.drone && !s.loop) throw SynthError(where + ": drone layers belong to looping sounds");
     return s;
 }
 
@@ -585,28 +592,25 @@ Rendered renderSound(const Sound& s) {
     return r;
 }
 
-std::optional<json> parse(std::string_view text, std::string& error) {
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        error = "the sound library is not valid JSON";
-        return std::nullopt;
+// The library's "sounds" object, or null (and why in `error`).
+const json* soundsOf(const ContentDoc& library, std::string& error) {
+    const json& root = library.root();
+    auto it = root.is_object() ? root.find("sounds") : root.end();
+    if (!root.is_object() || it == root.end() || !it->is_object()) {
+        error = library.message(root, "the sound library has no \"sounds\" object");
+        return nullptr;
     }
-    if (!j.is_object() || !j.contains("sounds") || !j["sounds"].is_object()) {
-        error = "the sound library has no \"sounds\" object";
-        return std::nullopt;
-    }
-    return j;
+    return &*it;
 }
 
 }  // namespace
 
-std::optional<Rendered> render(std::string_view libraryJson, std::string_view name, std::string& error) {
-    auto lib = parse(libraryJson, error);
-    if (!lib) return std::nullopt;
-    const json& sounds = (*lib)["sounds"];
-    auto it = sounds.find(std::string(name));
-    if (it == sounds.end()) {
-        error = "no sound \"" + std::string(name) + "\" in the library";
+std::optional<Rendered> render(const ContentDoc& library, std::string_view name, std::string& error) {
+    const json* sounds = soundsOf(library, error);
+    if (!sounds) return std::nullopt;
+    auto it = sounds->find(std::string(name));
+    if (it == sounds->end()) {
+        error = library.label() + ": no sound \"" + std::string(name) + "\" in the library";
         return std::nullopt;
     }
     // Scenes are loaded again and again (every test, every visit) and the
@@ -619,17 +623,22 @@ std::optional<Rendered> render(std::string_view libraryJson, std::string_view na
         made.emplace(std::move(key), r);
         return r;
     } catch (const SynthError& e) {
-        error = e.what();
+        error = library.message(e.node ? *e.node : *it, e.what());
         return std::nullopt;
     }
 }
 
-std::vector<std::string> names(std::string_view libraryJson) {
+std::optional<Rendered> render(std::string_view libraryJson, std::string_view name, std::string& error) {
+    auto library = ContentDoc::parse(libraryJson, kLibraryLabel, &error);
+    return library ? render(*library, name, error) : std::nullopt;
+}
+
+std::vector<std::string> names(const ContentDoc& library) {
     std::string error;
-    auto lib = parse(libraryJson, error);
+    const json* sounds = soundsOf(library, error);
     std::vector<std::string> out;
-    if (!lib) return out;
-    for (auto& [k, v] : (*lib)["sounds"].items()) out.push_back(k);
+    if (!sounds) return out;
+    for (auto& [k, v] : sounds->items()) out.push_back(k);
     return out;
 }
 

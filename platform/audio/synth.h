@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/io/content_file.h"
+
 namespace pb::Synth {
 
 constexpr int kSampleRate = 44100;
@@ -17,13 +19,18 @@ struct Rendered {
     bool loop = false;             // made to repeat without a seam
 };
 
-// Renders the sound `name` of a library (the text of a sounds.json). On a
-// malformed library or description, or an unknown name, returns nothing and
-// says why in `error`. A description rendered before (unchanged) is not
-// rendered again.
+// How messages name the library file.
+inline constexpr const char* kLibraryLabel = "sounds.json";
+
+// Renders the sound `name` of a library (a parsed sounds.json). On a
+// malformed description or an unknown name, returns nothing and says why in
+// `error`, naming the file, line and column. A description rendered before
+// (unchanged) is not rendered again.
+std::optional<Rendered> render(const ContentDoc& library, std::string_view name, std::string& error);
+// The same from the library's text (tests and tools).
 std::optional<Rendered> render(std::string_view libraryJson, std::string_view name, std::string& error);
 
 // The names the library declares, in file order (empty when it is malformed).
-std::vector<std::string> names(std::string_view libraryJson);
+std::vector<std::string> names(const ContentDoc& library);
 
 }  // namespace pb::Synth

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "platform/io/content_file.h"
+
 #include "platform/render/camera.h"
 
 namespace pb {
@@ -15,21 +17,26 @@ Vec2 toScreen(bool pixels, float x, float y) {
 }
 }  // namespace
 
-std::unique_ptr<InputScript> InputScript::parse(const std::string& text, std::string* error) {
+std::unique_ptr<InputScript> InputScript::parse(const std::string& text, std::string* error,
+                                                const std::string& label) {
     auto script = std::unique_ptr<InputScript>(new InputScript());
     std::istringstream in(text);
     std::string line;
     int number = 0;
+    std::istringstream words;
+    size_t at = 0;  // the byte of the line a fault points at: the command, or a word after it
     auto fail = [&](const std::string& why) {
-        if (error) *error = "input script line " + std::to_string(number) + ": " + why;
+        if (error) *error = contentMessage(label, {number, textPosAt(line, at).column}, why);
         return nullptr;
     };
     while (std::getline(in, line)) {
         ++number;
         if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-        std::istringstream words(line);
+        words.clear();
+        words.str(line);
         std::string word;
         if (!(words >> word)) continue;
+        at = line.find_first_not_of(" \t\r");
         Command c;
         c.line = number;
         auto readPoint = [&](bool withFrames) {
@@ -61,7 +68,11 @@ std::unique_ptr<InputScript> InputScript::parse(const std::string& text, std::st
             return fail("unknown command \"" + word + "\"");
         }
         std::string extra;
-        if (words >> extra) return fail("unexpected \"" + extra + "\"");
+        std::streampos end = words.tellg();  // -1 when the line is used up
+        if (words >> extra) {
+            at = line.find_first_not_of(" \t\r", static_cast<size_t>(end));
+            return fail("unexpected \"" + extra + "\"");
+        }
         script->commands_.push_back(c);
     }
     return script;

@@ -24,8 +24,10 @@ namespace pb {
 
 class InputScript {
 public:
-    // Parses a script; on error returns null and says which line is wrong.
-    static std::unique_ptr<InputScript> parse(const std::string& text, std::string* error);
+    // Parses a script; on error returns null and says where in `error`:
+    // "LABEL: line L, column C: what" (`label` names the file).
+    static std::unique_ptr<InputScript> parse(const std::string& text, std::string* error,
+                                              const std::string& label = "input script");
     // Runs the commands due before the next frame.
     void beforeFrame(ScriptedInput& input);
     bool finished() const { return pc_ >= commands_.size() && moveLeft_ == 0 && waitLeft_ == 0; }

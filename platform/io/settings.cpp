@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/core/log.h"
+#include "platform/io/content_file.h"
 #include "platform/io/services.h"
 
 namespace pb::Settings {
@@ -26,18 +27,20 @@ std::string filePath() { return Files::join(Files::persistentDataPath(), kFileNa
 void load(Store& s) {
     s.values.clear();
     s.loadedFrom = Files::persistentDataPath();
-    auto text = Files::readText(filePath());
-    if (!text) return;  // no settings yet
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        Log::warning("settings: " + filePath() + " is not a settings file; starting from none");
+    if (!Files::exists(filePath())) return;  // no settings yet
+    std::string error;
+    auto doc = ContentDoc::read(filePath(), filePath(), &error);
+    if (!doc || !doc->root().is_object()) {
+        if (doc) error = doc->message(doc->root(), "expected an object of whole numbers by name");
+        Log::warning("settings: " + error + "; starting from none");
         return;
     }
-    for (auto& [key, v] : j.items()) {
+    for (auto& [key, v] : doc->root().items()) {
         if (v.is_number_integer() && v.get<int64_t>() >= INT_MIN && v.get<int64_t>() <= INT_MAX)
             s.values[key] = v.get<int>();
         else
-            Log::warning("settings: \"" + key + "\" is not a whole number that fits an int; ignored");
+            Log::warning("settings: " +
+                         doc->message(v, "\"" + key + "\" is not a whole number that fits an int; ignored"));
     }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 
 namespace pb {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 
 namespace pb::Overlay {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 
 namespace pb::render {
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/core/log.h"
+#include "platform/io/content_values.h"
 #include "platform/scene/world.h"
 
 namespace pb {
@@ -148,25 +149,20 @@ size_t numbers(JsonView v, size_t minCount, size_t maxCount, float* out, const c
     return v.size();
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// The JSON value behind a view, for the shared colour and vector readers.
+const ContentDoc::Json& json(JsonView v) {
+    static const ContentDoc::Json null;
+    return v.raw() ? *static_cast<const ContentDoc::Json*>(v.raw()) : null;
 }
 
-constexpr const char* kColourExpected =
-    "expected a colour: \"#rrggbb\", \"#rrggbbaa\" or [r, g, b(, a)] from 0 to 1";
-
-Colour colourFromHex(const std::string& s) {
-    if ((s.size() != 7 && s.size() != 9) || s[0] != '#') throw FieldError{kColourExpected};
-    float parts[4] = {1, 1, 1, 1};
-    for (size_t i = 0; i < (s.size() - 1) / 2; ++i) {
-        int hi = hexDigit(s[1 + 2 * i]), lo = hexDigit(s[2 + 2 * i]);
-        if (hi < 0 || lo < 0) throw FieldError{kColourExpected};
-        parts[i] = static_cast<float>(hi * 16 + lo) / 255.f;
+// Runs one of the shared value readers, turning its error into a field error.
+template <class F>
+auto shared(F&& read) {
+    try {
+        return read();
+    } catch (const ContentError& e) {
+        throw FieldError{e.what};
     }
-    return {parts[0], parts[1], parts[2], parts[3]};
 }
 
 // Empty names and JSON null mean "no asset".
@@ -225,15 +221,11 @@ void readField(JsonView v, std::string& out, LoadContext&) {
 }
 
 void readField(JsonView v, Vec2& out, LoadContext&) {
-    float p[2];
-    numbers(v, 2, 2, p, "expected [x, y]");
-    out = {p[0], p[1]};
+    out = shared([&] { return readVec2(json(v)); });
 }
 
 void readField(JsonView v, Vec3& out, LoadContext&) {
-    float p[3] = {0, 0, 0};
-    numbers(v, 2, 3, p, "expected [x, y] or [x, y, z]");
-    out = {p[0], p[1], p[2]};
+    out = shared([&] { return readVec3(json(v)); });
 }
 
 void readField(JsonView v, Quat& out, LoadContext&) {
@@ -262,15 +254,7 @@ void readField(JsonView v, Quat& out, LoadContext&) {
 }
 
 void readField(JsonView v, Colour& out, LoadContext&) {
-    if (v.isString()) {
-        out = colourFromHex(v.asString());
-        return;
-    }
-    float c[4] = {1, 1, 1, 1};
-    numbers(v, 3, 4, c, kColourExpected);
-    for (float x : c)
-        if (x < 0 || x > 1) throw FieldError{std::string(kColourExpected) + ", got " + v.dump()};
-    out = {c[0], c[1], c[2], c[3]};
+    out = shared([&] { return readColour(json(v)); });
 }
 
 void readField(JsonView v, LayerMask& out, LoadContext&) {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/physics/physics.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/scene/game_object.h"
 
 namespace pb {

@@ -12,24 +12,23 @@
 #include "platform/scene/scene_file.h"
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <unordered_map>
 
 #include "platform/core/log.h"
+#include "platform/io/content_file.h"
 #include "platform/physics/physics.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/fields.h"
 
 namespace pb::SceneFile {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = ContentDoc::Json;  // nlohmann::ordered_json: keys in file order
 
 struct BuildError {
     std::string message;
@@ -58,36 +57,9 @@ struct Where {
     [[noreturn]] void fail(const std::string& what) const { throw BuildError{say(what)}; }
 };
 
-bool parseJson(const std::string& text, const std::string& label, Json& out, std::string& error) {
-    try {
-        out = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
-        return true;
-    } catch (const Json::parse_error& e) {
-        // Line and column of the character the parser stopped at.
-        size_t at = e.byte == 0 ? 0 : std::min<size_t>(e.byte - 1, text.size());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i < at; ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string what = e.what();
-        size_t col = what.find("column ");
-        size_t colon = col == std::string::npos ? std::string::npos : what.find(": ", col);
-        if (colon != std::string::npos) what = what.substr(colon + 2);
-        error = label + ": line " + std::to_string(line) + ", column " + std::to_string(column) +
-                ": not valid JSON: " + what;
-        return false;
-    } catch (const Json::exception& e) {
-        // Numbers too large for a double ("1e999") fail after parsing, without a position.
-        std::string what = e.what();
-        size_t close = what.find("] ");
-        error = label + ": not valid JSON: " + (close == std::string::npos ? what : what.substr(close + 2));
-        return false;
-    }
+// Parses a scene or template file; on a fault, the message names its line and column.
+std::optional<ContentDoc> parseJson(const std::string& text, const std::string& label, std::string& error) {
+    return ContentDoc::parse(text, label, &error);
 }
 
 std::string joinPath(const std::string& parent, const std::string& name) {
@@ -1077,22 +1049,14 @@ std::vector<std::string> readSortingLayers(const Json& doc, const std::string& l
     return out;
 }
 
-std::optional<std::string> readText(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 }  // namespace
 
 DepthRule setDepthRule(DepthRule rule) { return std::exchange(depthRule(), std::move(rule)); }
 
 std::string declaredName(const std::string& jsonText, const std::string& label, std::string* error) {
-    Json doc;
     std::string err, name;
-    if (!parseJson(jsonText, label, doc, err) || !readSceneName(doc, label, name, err)) {
+    auto doc = parseJson(jsonText, label, err);
+    if (!doc || !readSceneName(doc->root(), label, name, err)) {
         if (error) *error = err;
         return "";
     }
@@ -1101,8 +1065,9 @@ std::string declaredName(const std::string& jsonText, const std::string& label, 
 
 Result build(World& world, const std::string& jsonText, const std::string& label) {
     Result res;
-    Json doc;
-    if (!parseJson(jsonText, label, doc, res.error)) return res;
+    auto parsed = parseJson(jsonText, label, res.error);
+    if (!parsed) return res;
+    const Json& doc = parsed->root();
     if (!readSceneName(doc, label, res.sceneName, res.error)) return res;
 
     std::vector<std::string> sortingLayers;
@@ -1139,7 +1104,7 @@ namespace {
 // A template file read and parsed, waiting to be built.
 struct TemplateFile {
     std::string label;
-    Json doc;
+    std::optional<ContentDoc> doc;
     bool building = false;
     bool done = false;
     bool ok = false;
@@ -1179,11 +1144,10 @@ Result buildTemplateDoc(World& world, const Json& doc, const std::string& name, 
 
 Result buildTemplate(World& world, const std::string& jsonText, const std::string& label, bool shared) {
     Result res;
-    Json doc;
     std::string name;
-    if (!parseJson(jsonText, label, doc, res.error) || !readTemplateName(doc, label, name, res.error))
-        return res;
-    return buildTemplateDoc(world, doc, name, label, shared, nullptr);
+    auto doc = parseJson(jsonText, label, res.error);
+    if (!doc || !readTemplateName(doc->root(), label, name, res.error)) return res;
+    return buildTemplateDoc(world, doc->root(), name, label, shared, nullptr);
 }
 
 void loadSharedTemplates(World& world) {
@@ -1203,14 +1167,10 @@ void loadSharedTemplates(World& world) {
     std::map<std::string, TemplateFile, std::less<>> files;
     for (auto& p : paths) {
         std::string label = "templates/" + p.filename().string();
-        auto text = readText(p);
-        if (!text) {
-            Log::error(label + ": cannot read the file");
-            continue;
-        }
         TemplateFile f{label};
         std::string name, error;
-        if (!parseJson(*text, label, f.doc, error) || !readTemplateName(f.doc, label, name, error)) {
+        f.doc = ContentDoc::read(p.string(), label, &error);
+        if (!f.doc || !readTemplateName(f.doc->root(), label, name, error)) {
             Log::error(error);
             continue;
         }
@@ -1237,7 +1197,7 @@ void loadSharedTemplates(World& world) {
             return nullptr;
         }
         f.building = true;
-        Result r = buildTemplateDoc(world, f.doc, name, f.label, true, ensure);
+        Result r = buildTemplateDoc(world, f.doc->root(), name, f.label, true, ensure);
         f.building = false;
         f.done = true;
         if (!r.ok) {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/core/event.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/operations.h"
 

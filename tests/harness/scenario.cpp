@@ -12,7 +12,7 @@
 #include "platform/core/statics.h"
 #include "platform/core/time.h"
 #include "platform/io/services.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/render/camera.h"
 #include "platform/scene/scene_file.h"
 

@@ -114,6 +114,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"event without a function", R"({"clips": {"A": {"events": [{"time": 0.5}]}}})",
                 "event 0: needs a \"function\"", 1}));
 
+TEST(AnimationFile, FaultsNameLineAndColumn) {
+    struct Case {
+        const char* json;
+        const char* error;
+    } cases[] = {
+        {"{\"clips\": {\n  \"A\": {\"length\": 1,}}}", "test.json: line 2, column 21: not valid JSON"},
+        {"{\"clips\": {\"A\": {\n  \"length\": -1}}}",
+         "test.json: line 2, column 13: clip \"A\": \"length\" is negative"},
+        {"{\"clips\": {\"A\": {\"tracks\": [\n  {\"property\": \"colour\", \"keys\": [[0, \"#12\"]]}]}}}",
+         "test.json: line 2, column 39: clip \"A\": track 0: key 0: expected a colour"},
+        {"{\"clips\": {\"A\": {\"tracks\": [{\"property\": \"position\", \"keys\": [[0, [1, \"y\"]]]}]}}}",
+         "test.json: line 1, column 71: clip \"A\": track 0: key 0: expected [x, y] or [x, y, z]"},
+        {"{\"clips\": {\"A\": {\"events\": [{\"time\": 0.5}]}}}",
+         "test.json: line 1, column 29: clip \"A\": event 0: needs a \"function\""},
+    };
+    for (auto& c : cases) {
+        Parsed p = parse(c.json);
+        ASSERT_FALSE(p.errors.empty()) << c.json;
+        EXPECT_EQ(p.errors[0].rfind(c.error, 0), 0u) << p.errors[0];
+    }
+    Parsed p = parse(R"(// shared clips
+        {"clips": {/* a nod */ "Nod": {"tracks": [{"property": "rotation", "keys": [[0, 0], [1, 10]]}]}}} // end)");
+    EXPECT_TRUE(p.errors.empty()) << p.errors.front();
+    EXPECT_NE(p.clip("Nod"), nullptr);
+}
+
 TEST(AnimationFile, TheGamesClipsReadWithoutErrors) {
     namespace fs = std::filesystem;
     std::vector<fs::path> files{test::repoPath("content/animations.json")};

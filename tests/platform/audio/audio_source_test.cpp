@@ -4,7 +4,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/time.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "scenario.h"
 
 namespace pb::test {

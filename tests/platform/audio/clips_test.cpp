@@ -9,7 +9,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/io/services.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "scenario.h"
 
 namespace pb::test {

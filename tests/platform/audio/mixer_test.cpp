@@ -10,7 +10,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "scenario.h"
 
 namespace pb::test {

@@ -9,7 +9,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/synth.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "scenario.h"
 #include "sound_measure.h"
 
@@ -27,11 +27,11 @@ protected:
     }
     static void TearDownTestSuite() { Assets::detail::clearSounds(); }
     void SetUp() override {
-        std::ifstream in(repoPath("content/sounds.json"));
-        std::stringstream ss;
-        ss << in.rdbuf();
-        names = Synth::names(ss.str());
-        ASSERT_FALSE(names.empty()) << "content/sounds.json is missing or malformed";
+        std::string error;
+        auto library = ContentDoc::read(repoPath("content/sounds.json"), "sounds.json", &error);
+        ASSERT_TRUE(library) << error;
+        names = Synth::names(*library);
+        ASSERT_FALSE(names.empty()) << "content/sounds.json declares no sounds";
     }
 
     const std::vector<int16_t>& samples(const std::string& name) {

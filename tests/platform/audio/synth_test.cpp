@@ -228,5 +228,31 @@ TEST(Synth, BadDescriptionsSayWhatIsWrong) {
     for (auto& c : cases) EXPECT_NE(renderError(c.library).find(c.says), std::string::npos) << c.library;
 }
 
+TEST(Synth, LibraryFaultsNameLineAndColumn) {
+    struct Case {
+        const char* library;
+        const char* error;
+    } cases[] = {
+        {"{\"sounds\": {\n  \"s\": {\"layers\": [}\n}}", "sounds.json: line 2, column 20: not valid JSON"},
+        {"{\"noise\": {}}", "sounds.json: line 1, column 1: the sound library has no \"sounds\""},
+        {"{\"sounds\": {\"s\": {\"layers\": [\n    {\"wave\": \"sine\", \"freq\": \"high\"}]}}}",
+         "sounds.json: line 2, column 30: s.layers[0]: \"freq\" must be a number"},
+        {"{\"sounds\": {\"s\": {\"layers\": [{}, {\"frequency\": 3}]}}}",
+         "sounds.json: line 1, column 48: s.layers[1]: unknown key \"frequency\""},
+        {"{\"sounds\": {\"s\": {\"layers\": [{\"notes\": \"C4 H4\"}]}}}",
+         "sounds.json: line 1, column 40: s.layers[0]: bad note \"H4\""},
+        {"{\"sounds\": {\"s\": {\"loop\": true, \"layers\": [{\"duration\": 1}]}}}",
+         "sounds.json: line 1, column 18: a looping sound needs a \"length\""},
+    };
+    for (auto& c : cases) {
+        std::string error = renderError(c.library);
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(
+        Synth::render("// effects\n{\"sounds\": {/* short */ \"s\": {\"layers\": [{}]}}} // end", "s", error))
+        << error;
+}
+
 }  // namespace
 }  // namespace pb::test

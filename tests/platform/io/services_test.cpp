@@ -88,6 +88,28 @@ TEST_F(Services, ADamagedSettingsFileStartsOverAndIsRepaired) {
     }
 }
 
+TEST_F(Services, SettingsFilesTakeCommentsAndFaultsNameLineAndColumn) {
+    struct Case {
+        const char* text;
+        const char* logged;
+    } cases[] = {
+        {"{\"A\": 1,\n \"B\" 2}", "settings.json: line 2, column 6: not valid JSON"},
+        {"// note\n[1]", "settings.json: line 2, column 1: expected an object"},
+        {"{\"A\": 1,\n  \"Half\": 1.5}", "settings.json: line 2, column 11: \"Half\" is not a whole number"},
+    };
+    for (auto& c : cases) {
+        ASSERT_TRUE(Files::writeText(settingsFile(), c.text));
+        Log::clearRecorded();
+        Settings::reload();
+        EXPECT_TRUE(Log::contains(c.logged)) << c.text;
+    }
+    ASSERT_TRUE(Files::writeText(settingsFile(), "// kept by the game\n{\"A\": /* on */ 1}"));
+    Log::clearRecorded();
+    Settings::reload();
+    EXPECT_EQ(Settings::getInt("A"), 1);
+    EXPECT_TRUE(Log::recorded().empty());
+}
+
 TEST_F(Services, AFailedWriteLeavesTheOldFile) {
     std::string path = Files::join(data, "Resturant.dat");
     ASSERT_TRUE(Files::writeAll(path, {1, 2, 3}));

@@ -1,6 +1,6 @@
 // Pictures by name: emoji, drawn shapes and PNG files, their sizes (needed
 // headless) and their pixels, and what a missing picture becomes.
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "harness/scenario.h"
 #include "platform/render/image.h"
+#include "platform/assets/shapes.h"
 
 using namespace pb;
 namespace fs = std::filesystem;
@@ -144,6 +145,41 @@ TEST(ShapePictures, BadOrUnknownDeclarationsAreMissingAndSayWhy) {
     auto px = spritePixels(*nope);
     ASSERT_TRUE(px);
     EXPECT_TRUE(near(px->at(1, 1), 255, 0, 255)) << "missing pictures show as a magenta checkerboard";
+}
+
+TEST(ShapePictures, FileFaultsNameLineColumnAndShape) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"{\"shapes\": {\n  \"a\": {\"size\": [1, 2]]}}", "shapes.json: line 2, column 23: not valid JSON"},
+        {"[]", "shapes.json: line 1, column 1: expected {\"shapes\""},
+        {"{\"shapes\": {\"a\": {\"size\": [10, 10]},\n  \"b\": {\"size\": [10, 10], \"fill\": \"#12345\"}}}",
+         "shapes.json: line 2, column 35: shape \"b\": fill: expected a colour"},
+        {"{\"shapes\": {\"c\": {\"size\": [10, 10], \"outline\": [1, 2, 0]}}}",
+         "shapes.json: line 1, column 52: shape \"c\": outline: expected a colour"},
+        {"{\"shapes\": {\"d\": {\"size\": [10, \"tall\"]}}}",
+         "shapes.json: line 1, column 32: shape \"d\": size: expected [width, height]"},
+        {"{\"shapes\": {\"e\": {\"kind\": \"star\", \"size\": [9, 9]}}}",
+         "shapes.json: line 1, column 27: shape \"e\": kind: unknown \"star\""},
+        {"{\"shapes\": {\"f\": {\"size\": [9, 9], \"radius\": \"big\"}}}",
+         "shapes.json: line 1, column 45: shape \"f\": radius: expected a number"},
+        {"{\"shapes\": {\"g\": {\"size\": [9, 9], \"pivot\": [0.5]}}}",
+         "shapes.json: line 1, column 44: shape \"g\": pivot: expected [x, y]"},
+    };
+    for (auto& c : cases) {
+        std::string error;
+        EXPECT_TRUE(render::parseShapesFile(c.text, "shapes.json", &error).empty()) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+    std::string error;
+    auto shapes = render::parseShapesFile(R"(// the test's shapes
+        {"shapes": {/* a dot */ "dot": {"kind": "ellipse", "size": [4, 2], "fill": [1, 0, 0]} // red
+        }})",
+                                          "shapes.json", &error);
+    EXPECT_TRUE(error.empty()) << error;
+    ASSERT_EQ(shapes.count("dot"), 1u);
+    EXPECT_EQ(shapes["dot"].fill, Colour(1, 0, 0));
 }
 
 TEST(PngPictures, LoadTheirSizeAndPixels) {

@@ -88,22 +88,24 @@ TEST_F(Fingers, ACancelledTouchReportsCanceledNotEnded) {
     EXPECT_EQ(phase(0), TouchPhase::Canceled);
 }
 
-TEST(InputScriptParse, RejectsBadLinesWithTheLineNumber) {
+TEST(InputScriptParse, RejectsBadLinesNamingLineAndColumn) {
     struct Case {
         const char* text;
-        const char* fragment;
+        const char* error;
     } cases[] = {
-        {"wait x", "line 1"},
-        {"down 1\n", "down takes x and y"},
-        {"wait 1\nfly 2 3", "line 2: unknown command \"fly\""},
-        {"up now", "unexpected \"now\""},
-        {"finger 12", "finger takes 0 to 9"},
+        {"wait x", "drag.txt: line 1, column 1: wait takes a number of frames"},
+        {"down 1\n", "drag.txt: line 1, column 1: down takes x and y"},
+        {"wait 1 # a comment\n  fly 2 3", "drag.txt: line 2, column 3: unknown command \"fly\""},
+        {"up now", "drag.txt: line 1, column 4: unexpected \"now\""},
+        {"# only a comment\n\tmove 1 2 3 4 ", "drag.txt: line 2, column 13: unexpected \"4\""},
+        {"finger 12", "drag.txt: line 1, column 1: finger takes 0 to 9"},
     };
     for (auto& c : cases) {
         std::string err;
-        EXPECT_EQ(InputScript::parse(c.text, &err), nullptr) << c.text;
-        EXPECT_NE(err.find(c.fragment), std::string::npos) << err;
+        EXPECT_EQ(InputScript::parse(c.text, &err, "drag.txt"), nullptr) << c.text;
+        EXPECT_EQ(err, c.error);
     }
     std::string err;
-    EXPECT_NE(InputScript::parse("# a drag\ndown 0 0\nmove 1 1 10\nup\nback\n", &err), nullptr) << err;
+    EXPECT_NE(InputScript::parse("# a drag\ndown 0 0 # finger down\nmove 1 1 10\nup\nback\n", &err), nullptr)
+        << err;
 }

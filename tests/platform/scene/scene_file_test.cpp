@@ -12,7 +12,7 @@
 
 #include "platform/core/object.h"
 #include "platform/physics/physics.h"
-#include "platform/render/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/render/renderers.h"
 #include "scene_fixture.h"
 
@@ -282,7 +282,7 @@ TEST_F(SceneFileTest, ABadFileGivesOneClearErrorAndBuildsNothing) {
          {"test.json: line 4, column", "not valid JSON"}},
         {"number too large",
          R"({"scene": "S", "objects": [{"name": "A", "position": [1e999, 0]}]})",
-         {"not valid JSON", "number overflow"}},
+         {"test.json: line 1, column 55: not valid JSON", "number overflow"}},
         {"not an object", "[1, 2]", {"a scene file is a JSON object"}},
         {"missing scene name", R"({"objects": []})", {"missing \"scene\""}},
         {"empty scene name", R"({"scene": "", "objects": []})", {"missing \"scene\""}},

@@ -5,26 +5,25 @@
 #include <SDL.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 
+#include "platform/assets/assets.h"
 #include "platform/audio/clip_data.h"
 #include "platform/audio/synth.h"
 #include "platform/core/log.h"
-#include "platform/render/assets.h"
+#include "platform/io/content_file.h"
+#include "platform/io/services.h"
 
 namespace pb::Assets {
 namespace {
 
 constexpr std::string_view kSynthPrefix = "synth:";
-constexpr const char* kLibraryFile = "sounds.json";
-
 struct SoundCache {
     std::map<std::string, AudioClipPtr, std::less<>> clips;
-    std::optional<std::string> libraryText;  // of libraryDir
+    std::optional<ContentDoc> library;  // of libraryDir
+    std::string libraryError;           // why there is none
     std::string libraryDir;
 };
 SoundCache& cache() {
@@ -32,19 +31,18 @@ SoundCache& cache() {
     return c;
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-const std::string* libraryText() {
+// The content folder's sound library, read and parsed once; null and why in
+// `error` when it cannot be.
+const ContentDoc* library(std::string& error) {
     SoundCache& c = cache();
-    if (c.libraryDir != contentDir() || !c.libraryText) {
+    if (c.libraryDir != contentDir() || (!c.library && c.libraryError.empty())) {
         c.libraryDir = contentDir();
-        c.libraryText = readFile((std::filesystem::path(c.libraryDir) / kLibraryFile).string());
+        c.libraryError.clear();
+        std::string path = (std::filesystem::path(c.libraryDir) / Synth::kLibraryLabel).string();
+        c.library = ContentDoc::read(path, Synth::kLibraryLabel, &c.libraryError);
     }
-    return c.libraryText ? &*c.libraryText : nullptr;
+    error = c.libraryError;
+    return c.library ? &*c.library : nullptr;
 }
 
 uint64_t le(const std::string& b, size_t at, int bytes) {
@@ -98,9 +96,9 @@ bool endsWith(std::string_view s, std::string_view tail) {
 std::optional<std::string> load(AudioClip& clip, std::string_view name) {
     auto data = std::make_shared<audio_detail::ClipData>();
     if (name.starts_with(kSynthPrefix)) {
-        const std::string* lib = libraryText();
-        if (!lib) return "there is no " + std::string(kLibraryFile) + " in " + contentDir();
         std::string error;
+        const ContentDoc* lib = library(error);
+        if (!lib) return error;
         auto r = Synth::render(*lib, name.substr(kSynthPrefix.size()), error);
         if (!r) return error;
         clip.length = static_cast<float>(static_cast<double>(r->samples.size()) / Synth::kSampleRate);
@@ -108,7 +106,7 @@ std::optional<std::string> load(AudioClip& clip, std::string_view name) {
         data->loop = r->loop;
     } else if (endsWith(name, ".wav") || endsWith(name, ".ogg")) {
         std::string path = (std::filesystem::path(contentDir()) / name).string();
-        auto bytes = readFile(path);
+        auto bytes = Files::readText(path);
         if (!bytes) return "no file " + path;
         auto seconds = endsWith(name, ".wav") ? wavSeconds(path) : oggSeconds(*bytes);
         if (!seconds) return "cannot read the sound file " + path;
@@ -142,7 +140,8 @@ namespace detail {
 void clearSounds() {
     SoundCache& c = cache();
     c.clips.clear();
-    c.libraryText.reset();
+    c.library.reset();
+    c.libraryError.clear();
     c.libraryDir.clear();
 }
 }  // namespace detail

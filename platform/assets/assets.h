@@ -1,7 +1,10 @@
 #pragma once
 // Content assets: pictures, sounds and animation clips, loaded by name and
 // shared. They are plain data (not scene objects): fields hold them as
-// shared pointers.
+// shared pointers. The whole module lives in platform/assets/: the content
+// folder and caches (assets.cpp), pictures (pictures.cpp) with the drawn
+// shapes they are made from (shapes.h), sounds (sounds.cpp) and animation
+// clips (animations.cpp).
 //
 // Picture names:
 //   "emoji:🍎"            a glyph of the colour emoji font (136x128 px)
@@ -63,8 +66,8 @@ AudioClipPtr clip(std::string_view name);
 AnimationClipPtr animation(std::string_view name);
 void clearCache();
 namespace detail {
-// Each module empties its own cache (pictures: render, sounds: audio,
-// animations: anim); clearCache() calls all three.
+// Each kind of asset empties its own cache (pictures.cpp, sounds.cpp,
+// animations.cpp); clearCache() calls all three.
 void clearPictures();
 void clearSounds();
 void clearAnimations();

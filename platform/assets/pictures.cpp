@@ -1,38 +1,27 @@
 // Pictures by name: emoji glyphs, drawn shapes and PNG files. Only their
 // sizes are needed headless; their pixels are made when first drawn (shapes
 // at load time), so tests and tools never need a window.
-#include "platform/render/assets.h"
-
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <vector>
 
+#include "platform/assets/assets.h"
+#include "platform/assets/shapes.h"
 #include "platform/core/log.h"
 #include "platform/render/sdl_picture.h"
-#include "platform/render/shapes.h"
 
 namespace pb {
 
 namespace {
 
-std::string& contentDirStorage() {
-    static std::string dir = [] {
-        const char* env = std::getenv("PEBBLE_CONTENT_DIR");
-        return std::string(env && *env ? env : PEBBLE_CONTENT_DIR);
-    }();
-    return dir;
-}
-
 struct PictureCache {
     std::map<std::string, SpritePtr, std::less<>> sprites;
     bool shapesLoaded = false;
-    std::map<std::string, render::ShapeSpec> shapes;
+    std::map<std::string, render::ShapeDesc> shapes;
 };
 PictureCache& cache() {
     static PictureCache c;
@@ -114,17 +103,10 @@ void loadShapeDeclarations() {
     auto& c = cache();
     if (c.shapesLoaded) return;
     c.shapesLoaded = true;
-    std::string path = Assets::contentDir() + "/shapes.json";
-    std::ifstream in(path);
-    if (!in) {
-        Log::error("pictures: cannot read " + path);
-        return;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
-    c.shapes = render::parseShapesFile(text.str(), &error);
-    if (!error.empty()) Log::error("pictures: " + path + ": " + error);
+    auto doc = ContentDoc::read(Assets::contentDir() + "/shapes.json", "shapes.json", &error);
+    if (doc) c.shapes = render::readShapes(*doc, &error);
+    if (!error.empty()) Log::error("pictures: " + error);
 }
 
 SpritePtr loadShape(const std::string& name) {
@@ -133,7 +115,7 @@ SpritePtr loadShape(const std::string& name) {
     auto it = shapes.find(name.substr(6));
     if (it == shapes.end())
         return missingSprite(name, 100, 100, "no shape \"" + name.substr(6) + "\" in shapes.json");
-    const render::ShapeSpec& shape = it->second;
+    const render::ShapeDesc& shape = it->second;
     auto s = std::make_shared<Sprite>();
     s->name = name;
     s->widthPx = static_cast<float>(shape.width), s->heightPx = static_cast<float>(shape.height);
@@ -158,13 +140,6 @@ SpritePtr loadPng(const std::string& name) {
 
 namespace Assets {
 
-const std::string& contentDir() { return contentDirStorage(); }
-
-void setContentDir(std::string dir) {
-    contentDirStorage() = std::move(dir);
-    clearCache();
-}
-
 SpritePtr sprite(std::string_view name) {
     if (name.empty()) return nullptr;
     auto& c = cache();
@@ -182,12 +157,6 @@ SpritePtr sprite(std::string_view name) {
                           "unknown kind of picture \"" + n + "\" (emoji:, shape: or pictures/*.png)");
     c.sprites.emplace(std::move(n), s);
     return s;
-}
-
-void clearCache() {
-    detail::clearPictures();
-    detail::clearSounds();
-    detail::clearAnimations();
 }
 
 namespace detail {

@@ -3,10 +3,10 @@
 // content/shapes.json (format in docs/shapes-format.md) and rasterised with
 // smooth edges into pictures.
 #include <map>
-#include <optional>
 #include <string>
 
 #include "platform/core/math.h"
+#include "platform/io/content_file.h"
 #include "platform/render/sdl_picture.h"
 
 namespace pb::render {
@@ -14,7 +14,7 @@ namespace pb::render {
 enum class ShapeKind { Rect, RoundedRect, Ellipse };
 enum class GradientDir { None, Vertical, Horizontal };
 
-struct ShapeSpec {
+struct ShapeDesc {
     ShapeKind kind = ShapeKind::Rect;
     int width = 100, height = 100;  // pixels
     float radius = 0;               // corner radius of a rounded rect, px
@@ -30,11 +30,13 @@ struct ShapeSpec {
     float border[4] = {0, 0, 0, 0};  // nine-slice borders (left, bottom, right, top)
 };
 
-// Parses one declaration; nullopt and a message on error.
-std::optional<ShapeSpec> parseShape(const std::string& jsonText, std::string* error);
-// The declarations of a shapes file by name; an empty map and a message on error.
-std::map<std::string, ShapeSpec> parseShapesFile(const std::string& jsonText, std::string* error);
+// The declarations of a shapes file by name. On a fault: an empty map, and a
+// message naming the file, line, column and shape in `error`.
+std::map<std::string, ShapeDesc> readShapes(const ContentDoc& doc, std::string* error);
+// The same from a file's text; `label` names it in messages ("shapes.json").
+std::map<std::string, ShapeDesc> parseShapesFile(const std::string& jsonText, const std::string& label,
+                                                 std::string* error);
 // The shape's pixels (RGBA32, straight alpha).
-SurfacePtr rasterise(const ShapeSpec& s);
+SurfacePtr rasterise(const ShapeDesc& s);
 
 }  // namespace pb::render
