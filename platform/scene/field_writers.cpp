@@ -38,20 +38,24 @@ std::string list(std::initializer_list<float> values) {
 }
 
 // Degrees about z that read back to exactly `q` (which turns only about
-// z), with the fewest digits; empty when none does.
+// z), with the fewest digits; empty when none does. Angles 720 apart make
+// the same rotation, but not always to the last bit, so both sides are tried.
 std::optional<float> degreesAboutZ(const Quat& q) {
-    double deg = 2.0 * std::atan2(static_cast<double>(q.z), static_cast<double>(q.w)) * 180.0 / std::numbers::pi;
-    for (int digits = 1; digits <= 9; ++digits) {
-        float d = roundedTo(deg, digits);
-        if (Quat::aroundZ(d) == q) return d;
-    }
+    double deg =
+        2.0 * std::atan2(static_cast<double>(q.z), static_cast<double>(q.w)) * 180.0 / std::numbers::pi;
+    const double turns[] = {deg, deg + 720, deg - 720};
+    for (int digits = 1; digits <= 9; ++digits)
+        for (double t : turns)
+            if (float d = roundedTo(t, digits); Quat::aroundZ(d) == q) return d;
     // A few floats either side, for angles the rounding above steps over.
-    float up = static_cast<float>(deg), down = up;
-    for (int step = 0; step < 32; ++step) {
-        if (Quat::aroundZ(up) == q) return up;
-        if (Quat::aroundZ(down) == q) return down;
-        up = std::nextafter(up, INFINITY);
-        down = std::nextafter(down, -INFINITY);
+    for (double t : turns) {
+        float up = static_cast<float>(t), down = up;
+        for (int step = 0; step < 32; ++step) {
+            if (Quat::aroundZ(up) == q) return up;
+            if (Quat::aroundZ(down) == q) return down;
+            up = std::nextafter(up, INFINITY);
+            down = std::nextafter(down, -INFINITY);
+        }
     }
     return std::nullopt;
 }
@@ -86,11 +90,21 @@ std::string jsonString(std::string_view s) {
     for (char ch : s) {
         auto c = static_cast<unsigned char>(ch);
         switch (ch) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -159,7 +173,9 @@ std::string writeField(const SpritePtr& v, SaveContext&) {
     return assetText(v ? &v->name : nullptr, "a picture");
 }
 
-std::string writeField(const AudioClipPtr& v, SaveContext&) { return assetText(v ? &v->name : nullptr, "a sound"); }
+std::string writeField(const AudioClipPtr& v, SaveContext&) {
+    return assetText(v ? &v->name : nullptr, "a sound");
+}
 
 std::string writeField(const AnimationClipPtr& v, SaveContext&) {
     return assetText(v ? &v->name : nullptr, "an animation clip");

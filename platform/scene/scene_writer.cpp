@@ -106,7 +106,7 @@ struct Match {
         const GameObject* original;
         std::unique_ptr<Match> kept;  // null: taken off the copy
     };
-    std::vector<Child> children;               // in the template's order
+    std::vector<Child> children;                   // in the template's order
     std::vector<const GameObject*> addedChildren;  // after them, with names the template has not
 };
 
@@ -190,7 +190,8 @@ private:
         std::string path = start;
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             const GameObject& g = **it;
-            if (g.name.empty() || g.name.find('/') != std::string::npos || (!top && path.empty() && g.name == "."))
+            if (g.name.empty() || g.name.find('/') != std::string::npos ||
+                (!top && path.empty() && g.name == "."))
                 throw FieldError{describe(t) + " cannot be named by a path: the name " + quote(g.name) +
                                  " cannot be a part of one"};
             const GameObject* parent = parentOf(g);
@@ -235,7 +236,8 @@ private:
     std::string whyNotNamed(const GameObject& t) const {
         if (auto* in = templateContaining(t)) {
             if (in->root == &t) return "a scene template of the same name hides this stored template";
-            return "it is a part of the template " + quote(in->name) + ", of which only the root can be named";
+            return "it is a part of the template " + quote(in->name) +
+                   ", of which only the root can be named";
         }
         if (scope_) return "a template can name only its own parts and stored templates";
         if (t.sceneName().empty()) return "it is kept across scene loads, not a part of the scene";
@@ -256,7 +258,8 @@ private:
 
     // ---- objects -------------------------------------------------------------------
     // `defaultName` is the name the reader gives the object when none is written.
-    ObjectText writeObject(const GameObject& g, const std::string& parentPath, const std::string& defaultName) {
+    ObjectText writeObject(const GameObject& g, const std::string& parentPath,
+                           const std::string& defaultName) {
         if (auto base = templateBase(g)) {
             std::map<const GameObject*, const GameObject*> outer = std::move(substitute_);
             substitute_.clear();
@@ -302,7 +305,8 @@ private:
         }
         if (!list.empty()) out.add("components", "[" + list + "]");
         std::string childParent = scope_ == &g ? "." : path;
-        for (const GameObject* ch : liveChildren(g)) out.children.push_back(writeObject(*ch, childParent, "GameObject"));
+        for (const GameObject* ch : liveChildren(g))
+            out.children.push_back(writeObject(*ch, childParent, "GameObject"));
         return out;
     }
 
@@ -336,7 +340,8 @@ private:
     // ---- components ----------------------------------------------------------------
     const ComponentTypeInfo& typeOf(const Component& c, const std::string& path) const {
         const ComponentTypeInfo* info = ComponentRegistry::find(c);
-        if (!info) fail(path, "", "the component " + std::string(c.typeName()) + " has no field table to write");
+        if (!info)
+            fail(path, "", "the component " + std::string(c.typeName()) + " has no field table to write");
         return *info;
     }
 
@@ -402,7 +407,8 @@ private:
         m->originalComponents = listedComponents(original);
         if (m->copyComponents.size() < m->originalComponents.size()) return nullptr;
         for (size_t i = 0; i < m->originalComponents.size(); ++i)
-            if (ComponentRegistry::find(*m->copyComponents[i]) != ComponentRegistry::find(*m->originalComponents[i]))
+            if (ComponentRegistry::find(*m->copyComponents[i]) !=
+                ComponentRegistry::find(*m->originalComponents[i]))
                 return nullptr;
         substitute_[&original] = &copy;
 
@@ -502,7 +508,8 @@ private:
         return out;
     }
 
-    [[noreturn]] void fail(const std::string& path, const std::string& component, const std::string& what) const {
+    [[noreturn]] void fail(const std::string& path, const std::string& component,
+                           const std::string& what) const {
         std::string s;
         if (scope_) s += "template " + quote(scopeName_) + ": ";
         if (!path.empty()) s += "object " + quote(path) + ": ";
