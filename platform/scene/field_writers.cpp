@@ -135,6 +135,8 @@ std::string writeField(const Vec3& v, SaveContext&) {
 }
 
 std::string writeField(const Quat& v, SaveContext&) {
+    if (v.x == 0 && v.y == 0 && v.z == 0 && v.w == 0)
+        throw FieldError{"a rotation of all zeros cannot be written"};
     if (v.x == 0 && v.y == 0)
         if (auto d = degreesAboutZ(v)) return floatText(*d);
     if (auto e = eulerDegrees(v)) return list({e->x, e->y, e->z});

@@ -260,12 +260,15 @@ TEST_F(SceneWriterTest, FloatsAndTurnsAboutZReadBackExactlyWhateverTheirBits) {
 TEST_F(SceneWriterTest, ValuesNoFileCanHoldAreErrors) {
     for (float bad : {NAN, INFINITY, -INFINITY}) EXPECT_THROW(writeValue(bad), FieldError);
     EXPECT_THROW(writeValue(Colour(1.5f, 0.2f, 0.2f)), FieldError);
+    EXPECT_THROW(writeValue(Quat(0, 0, 0, 0)), FieldError);
     EXPECT_THROW(writeValue(std::vector<float>{1, NAN}), FieldError);
+    std::string message;
     try {
         writeValue(std::vector<float>{1, 2, INFINITY});
     } catch (const FieldError& e) {
-        EXPECT_EQ(e.message.rfind("item 2: ", 0), 0u) << e.message;
+        message = e.message;
     }
+    EXPECT_EQ(message.rfind("item 2: ", 0), 0u) << message;
 }
 
 // ---- what is left out ------------------------------------------------------------------
