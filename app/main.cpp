@@ -16,6 +16,7 @@
 #include "platform/assets/assets.h"
 #include "platform/scene/scene_dump.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/scene_writer.h"
 #include "platform/scene/world.h"
 #include "platform/serial/print_save.h"
 
@@ -70,6 +71,22 @@ bool dumpScene(const World& world, const app::Options& opt) {
     if (opt.dumpScene.empty() || SceneDump::writeFile(world, opt.dumpScene)) return true;
     std::fprintf(stderr, "pebblestreet: cannot write %s\n", opt.dumpScene.c_str());
     return false;
+}
+
+bool writeScene(const World& world, const app::Options& opt) {
+    if (opt.writeScene.empty()) return true;
+    std::string error;
+    if (SceneWriter::writeFile(world, opt.writeScene, error)) return true;
+    std::fprintf(stderr, "pebblestreet: cannot write the scene to %s: %s\n", opt.writeScene.c_str(),
+                 error.c_str());
+    return false;
+}
+
+// What --dump-scene and --write-scene ask for at exit; false when any failed.
+bool writeAtExit(const World& world, const app::Options& opt) {
+    bool dumped = dumpScene(world, opt);
+    bool written = writeScene(world, opt);
+    return dumped && written;
 }
 
 }  // namespace
@@ -135,7 +152,7 @@ int main(int argc, char** argv) {
             if (Device::quitRequested() || world.input().quitRequested()) break;
             if (opt.frames < 0 && script && script->finished()) break;
         }
-        return dumpScene(world, opt) ? 0 : 1;
+        return writeAtExit(world, opt) ? 0 : 1;
     }
 
     WindowOptions wo;
@@ -164,6 +181,6 @@ int main(int argc, char** argv) {
     }
     window->detach(world);
     Audio::closeDevice();
-    if (!dumpScene(world, opt)) status = 1;
+    if (!writeAtExit(world, opt)) status = 1;
     return status;
 }

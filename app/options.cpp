@@ -19,6 +19,7 @@ const char* usage() {
            "  --window WxH              window size (default 1280x723)\n"
            "  --print-save FILE         print a save file as JSON and exit\n"
            "  --dump-scene FILE         at exit, write every object's place and drawing order to FILE\n"
+           "  --write-scene FILE        at exit, write the current scene as a scene file to FILE\n"
            "  --help                    show this text\n";
 }
 
@@ -65,7 +66,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!number(0, n)) return std::nullopt;
             o.seed = static_cast<unsigned long long>(n);
         } else if (a == "--scene" || a == "--screenshot" || a == "--data-dir" || a == "--input-script" ||
-                   a == "--print-save" || a == "--dump-scene") {
+                   a == "--print-save" || a == "--dump-scene" || a == "--write-scene") {
             const char* v = value("a value");
             if (!v) return std::nullopt;
             if (a == "--scene") o.scene = v;
@@ -74,6 +75,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (a == "--input-script") o.inputScript = v;
             if (a == "--print-save") o.printSave = v;
             if (a == "--dump-scene") o.dumpScene = v;
+            if (a == "--write-scene") o.writeScene = v;
         } else if (a == "--window") {
             const char* v = value("a size like 1280x723");
             if (!v) return std::nullopt;

@@ -17,6 +17,7 @@ struct Options {
     std::string inputScript;
     std::string printSave;
     std::string dumpScene;
+    std::string writeScene;  // at exit, write the current scene as a scene file here
     bool help = false;
     int width = 1280, height = 723;
 };

@@ -1,7 +1,8 @@
 #pragma once
 // One field table per component type: the public fields that scene files
-// fill, by name and type. It serves loading scene files, copying templates
-// and diagnostics; no component reads scene-file keys by hand.
+// fill, by name and type. It serves loading scene files, writing them back,
+// copying templates and diagnostics; no component reads scene-file keys by
+// hand.
 //
 //   PB_COMPONENT(ItemMover, Component) {
 //       f.field("interactableLayer", &ItemMover::interactableLayer);
@@ -217,6 +218,89 @@ void readField(JsonView v, std::vector<T>& out, LoadContext& ctx) {
 // std::vector<bool> hands out proxies, not bool&, so it has its own reader.
 void readField(JsonView v, std::vector<bool>& out, LoadContext& ctx);
 
+// ---- writing field values back as scene-file values --------------------------
+// Each writer gives the JSON text of one value, in the form the matching
+// readField reads back to the same value: floats in their shortest exact
+// text, colours as "#rrggbb(aa)" when exact in 8 bits, rotations about z
+// alone as degrees. Writers throw FieldError for a value no scene file can
+// hold (a number that is not finite, a reference that cannot be named).
+
+// Names scene objects for reference fields while a scene is written.
+class SaveContext {
+public:
+    virtual ~SaveContext() = default;
+    // The value that refers to `target`: a path from the top of the file,
+    // "./path" inside a template, {"template": "Name"} for a stored template
+    // root; for the `componentIndex`-th (from 0) of the target's components
+    // of the field's type, {"path": ..., "index": n} when n is not 0.
+    virtual std::string reference(const GameObject& target, size_t componentIndex) = 0;
+};
+
+// A string as JSON text, quoted and escaped.
+std::string jsonString(std::string_view s);
+
+std::string writeField(bool v, SaveContext&);
+std::string writeField(int v, SaveContext&);
+std::string writeField(uint32_t v, SaveContext&);
+std::string writeField(float v, SaveContext&);
+std::string writeField(const std::string& v, SaveContext&);
+std::string writeField(const Vec2& v, SaveContext&);
+std::string writeField(const Vec3& v, SaveContext&);
+std::string writeField(const Quat& v, SaveContext&);
+std::string writeField(const Colour& v, SaveContext&);
+std::string writeField(const LayerMask& v, SaveContext&);
+std::string writeField(const SpritePtr& v, SaveContext&);
+std::string writeField(const AudioClipPtr& v, SaveContext&);
+std::string writeField(const AnimationClipPtr& v, SaveContext&);
+std::string writeField(const std::vector<bool>& v, SaveContext&);
+
+// Enums write their value's name (their number when it has none).
+template <class E>
+    requires std::is_enum_v<E>
+std::string writeField(const E& v, SaveContext&) {
+    for (auto& [n, e] : EnumNames<E>::values)
+        if (e == v) return jsonString(n);
+    return std::to_string(static_cast<long long>(v));
+}
+
+// A reference to something going (destroyed this frame) writes as none, as
+// it will read once the frame ends.
+template <class T>
+std::string writeField(const Ref<T>& v, SaveContext& ctx) {
+    T* p = v.get();
+    if (!p || p->isDestroyPending()) return "null";
+    if constexpr (std::is_same_v<T, GameObject>) {
+        return ctx.reference(*p, 0);
+    } else {
+        GameObject& go = p->gameObject();
+        if (go.isDestroyPending()) return "null";
+        if constexpr (std::is_same_v<T, Transform>) {
+            return ctx.reference(go, 0);
+        } else {
+            // Its place among the object's components of the field's type.
+            size_t index = 0;
+            for (auto& c : go.components()) {
+                if (c.get() == p) break;
+                if (!c->isDestroyPending() && dynamic_cast<const T*>(c.get())) ++index;
+            }
+            return ctx.reference(go, index);
+        }
+    }
+}
+
+template <class T>
+std::string writeField(const std::vector<T>& v, SaveContext& ctx) {
+    std::string out = "[";
+    for (size_t i = 0; i < v.size(); ++i) {
+        try {
+            out += (i ? ", " : "") + writeField(v[i], ctx);
+        } catch (FieldError& e) {
+            throw FieldError{"item " + std::to_string(i) + ": " + e.message};
+        }
+    }
+    return out + "]";
+}
+
 // ---- copying with references remapped into the copy ---------------------------
 template <class T>
 void copyField(const T& src, T& dst, const CloneContext&) {
@@ -240,6 +324,8 @@ struct FieldInfo {
     std::function<void(const Component&, Component&, const CloneContext&)> copy;
     // The number of items, for list fields (none for the others).
     std::function<size_t(const Component&)> length;
+    // The field's value as scene-file JSON text (see writeField).
+    std::function<std::string(const Component&, SaveContext&)> write;
 };
 
 template <class T>
@@ -283,6 +369,9 @@ public:
         };
         if constexpr (IsVector<M>::value)
             f.length = [member](const Component& c) { return (static_cast<const T&>(c).*member).size(); };
+        f.write = [member](const Component& c, SaveContext& ctx) {
+            return writeField(static_cast<const T&>(c).*member, ctx);
+        };
         info_.ownFields.push_back(std::move(f));
         return *this;
     }

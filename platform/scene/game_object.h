@@ -161,6 +161,10 @@ public:
     std::string name;
     std::string tag = "Untagged";
     int layer = 0;
+    // The object this one is a copy of (set by World::instantiate on the
+    // copy's root only), so that a copy of a template is written back to a
+    // scene file as the template and what differs from it.
+    Ref<GameObject> copiedFrom;
 
     Transform& transform() const { return *transform_; }
     bool activeSelf() const { return activeSelf_; }

@@ -1,6 +1,8 @@
 // The registry of operations callable by name, and calls bound in content.
 #include "platform/scene/operations.h"
 
+#include <charconv>
+#include <cmath>
 #include <map>
 
 #include "platform/core/log.h"
@@ -49,7 +51,41 @@ void readArgument(JsonView v, OpArg& out, LoadContext& ctx) {
         throw FieldError{"argument: expected nothing, a bool, a number, a string or {\"object\": path}"};
     }
 }
+
+// A number argument is a double: its shortest exact text.
+std::string numberText(double n) {
+    if (!std::isfinite(n)) throw FieldError{"argument: the number " + std::to_string(n) + " cannot be written"};
+    if (n == 0) return "0";
+    char buf[40];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+    return std::string(buf, end);
+}
+
+std::string writeArgument(const OpArg& a, SaveContext& ctx) {
+    switch (a.kind) {
+        case OpArg::Kind::None: return "";
+        case OpArg::Kind::Bool: return a.boolean ? "true" : "false";
+        case OpArg::Kind::Number: return numberText(a.number);
+        case OpArg::Kind::String: return jsonString(a.text);
+        case OpArg::Kind::Object:
+            if (!a.object || a.object->isDestroyPending())
+                throw FieldError{"argument: the object it names is gone, so the call cannot be written"};
+            return "{\"object\": " + writeField(a.object, ctx) + "}";
+    }
+    return "";
+}
 }  // namespace
+
+std::string writeField(const OperationCall& v, SaveContext& ctx) {
+    if (!v.target || v.target->isDestroyPending())
+        throw FieldError{"the target of the call \"" + v.call + "\" is gone, so the call cannot be written"};
+    std::string out = "{\"target\": " + writeField(v.target, ctx);
+    if (v.component != "GameObject") out += ", \"component\": " + jsonString(v.component);
+    out += ", \"call\": " + jsonString(v.call);
+    std::string arg = writeArgument(v.argument, ctx);
+    if (!arg.empty()) out += ", \"argument\": " + arg;
+    return out + "}";
+}
 
 void readField(JsonView v, OperationCall& out, LoadContext& ctx) {
     if (!v.isObject()) throw FieldError{"expected {\"target\", \"component\", \"call\", \"argument\"}"};

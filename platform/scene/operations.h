@@ -75,6 +75,10 @@ struct OperationCall {
 };
 
 void readField(JsonView v, OperationCall& out, LoadContext& ctx);
+// Written in the form above; "component" is left out for "GameObject" and
+// "argument" when there is none. A call whose target (or object argument)
+// is gone cannot be read back, so it is an error.
+std::string writeField(const OperationCall& v, SaveContext& ctx);
 void copyField(const OperationCall& src, OperationCall& dst, const CloneContext& ctx);
 
 namespace Operations {

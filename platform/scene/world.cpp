@@ -155,6 +155,7 @@ GameObject* World::cloneAndAdopt(const GameObject& original, Transform* parent,
     GameObject* copy = cloneTree(original, underOriginal ? nullptr : parent, ctx, pairs);
     if (underOriginal) copy->transform().setParent(parent, false);
     copy->name = original.name + " (Clone)";
+    copy->copiedFrom = const_cast<GameObject*>(&original);
     if (place) place(copy);
     // Field values are copied once every object of the copy exists, so that
     // references inside the copied subtree point into the copy.

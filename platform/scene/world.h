@@ -124,6 +124,10 @@ public:
     // of a scene file go when the scene is unloaded; shared ones stay.
     void addTemplate(std::string name, GameObject* root, bool shared = false);
     GameObject* findTemplate(std::string_view name) const;
+    struct TemplateEntry { std::string name; GameObject* root; bool shared; };
+    // Every stored template, in the order they were added (for writing a
+    // scene back to a file).
+    const std::vector<TemplateEntry>& templates() const { return templates_; }
 
     // ---- frame --------------------------------------------------------------
     void step(float realDelta);
@@ -188,7 +192,6 @@ private:
     int loading_ = 0;
     double fixedAccumulator_ = 0;
     std::vector<Ref<GameObject>> pendingAdopt_;  // roots of nested loads, adopted by the outer one
-    struct TemplateEntry { std::string name; GameObject* root; bool shared; };
     std::vector<TemplateEntry> templates_;
 };
 

@@ -12,3 +12,6 @@ set_tests_properties(app_help PROPERTIES PASS_REGULAR_EXPRESSION "--input-script
 add_test(NAME app_window_and_headless_play_the_same
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/same_play.sh $<TARGET_FILE:pebblestreet> ${CMAKE_BINARY_DIR}/same-play)
 set_tests_properties(app_window_and_headless_play_the_same PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+add_test(NAME app_writes_a_scene_it_can_play
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/write_scene.sh $<TARGET_FILE:pebblestreet> ${CMAKE_BINARY_DIR}/write-scene)
+set_tests_properties(app_writes_a_scene_it_can_play PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
