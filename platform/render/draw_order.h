@@ -3,6 +3,7 @@
 // effect with live particles, by sorting layer, then sorting order, then
 // creation (a particle effect after the renderers of its layer and order).
 // Plain logic, so headless tests can ask what would be drawn on top.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -21,5 +22,11 @@ struct DrawItem {
 };
 
 std::vector<DrawItem> drawOrder(World& world);
+
+// The parts of a frame, drawn bottom to top: the scene (in drawOrder's
+// order), the UI canvases, then the overlay. The overlay comes last so the
+// screen cover of a scene change hides the buttons and texts as well.
+enum class FramePart { Scene, Ui, Overlay };
+inline constexpr std::array<FramePart, 3> kFrameParts{FramePart::Scene, FramePart::Ui, FramePart::Overlay};
 
 }  // namespace pb

@@ -1,9 +1,10 @@
 #pragma once
-// An immediate-mode overlay over the scene (under the UI canvas): pictures
+// An immediate-mode overlay over the scene and the UI canvases: pictures
 // stretched over the whole game screen, such as the screen cover of scene
-// changes. Call drawTexture every frame the picture should show; calls of
-// earlier frames are forgotten. Headless, the calls are kept for the frame
-// and can be inspected.
+// changes, which must hide the buttons and texts too. Call drawTexture
+// every frame the picture should show; calls of earlier frames are
+// forgotten. Headless, the calls are kept for the frame and can be
+// inspected.
 #include <cstdint>
 #include <vector>
 

@@ -401,6 +401,21 @@ struct SceneDrawer::Impl {
                     drawText(*t);
             }
         flush();
+    }
+
+    void drawPart(FramePart part, World& world) {
+        switch (part) {
+            case FramePart::Scene:
+                return drawScene(world);
+            case FramePart::Ui:
+                return drawUi();
+            case FramePart::Overlay:
+                return drawOverlay();
+        }
+    }
+
+    // Lets the caches drop what this frame did not use.
+    void endFrame() {
         text.endFrame();
         scaled.endFrame();
     }
@@ -426,9 +441,8 @@ void SceneDrawer::draw(World& world, GameArea area) {
     SDL_RenderClear(d.renderer);
     SDL_Rect clip{area.x, area.y, area.w, area.h};
     SDL_RenderSetClipRect(d.renderer, &clip);
-    d.drawScene(world);
-    d.drawOverlay();
-    d.drawUi();
+    for (FramePart part : kFrameParts) d.drawPart(part, world);
+    d.endFrame();
     SDL_RenderSetClipRect(d.renderer, nullptr);
 }
 

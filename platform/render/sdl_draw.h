@@ -1,7 +1,8 @@
 #pragma once
 // Draws a World's frame with an SDL_Renderer: the main camera's view of the
 // sprites, skinned sprite meshes, lines and particles (by sorting layer, then
-// sorting order, then creation), then the overlay, then the UI canvases.
+// sorting order, then creation), then the UI canvases, then the overlay (the
+// order of kFrameParts in draw_order.h).
 // Quads go through SDL_RenderGeometry, batched while the texture stays the
 // same.
 #include <SDL.h>

@@ -21,7 +21,9 @@ protected:
         thread->addComponent<LineRenderer>();
         auto* tr = thread->addComponent<ThreadRenderer>();
         for (int i = 0; i < 4; ++i) {
-            GameObject* p = s.world().createObject("P" + std::to_string(i), &thread->transform());
+            // append, not `"P" + std::string`, which GCC 12 misreads (-Wrestrict).
+            GameObject* p =
+                s.world().createObject(std::string("P").append(std::to_string(i)), &thread->transform());
             tr->arrayOfThreadPoints.emplace_back(&p->transform());
         }
         s.world().addTemplate("Thread", thread);

@@ -27,7 +27,10 @@ inline std::string dumpFloats(const std::vector<float>& v) {
 template <class T>
 std::string dumpNumbers(const std::vector<T>& v) {
     std::string s;
-    for (size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + std::to_string(int64_t(v[i]));
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i) s += ',';
+        s += std::to_string(int64_t(v[i]));
+    }
     return s;
 }
 
@@ -44,11 +47,18 @@ inline std::string dumpText(const std::optional<std::string>& t) {
 
 inline std::string dump(const MyLevelData& d) {
     std::string names, links;
-    for (size_t i = 0; i < d.arrayOfSortingLayerName.size(); ++i)
-        names += (i ? "," : "") + dumpText(d.arrayOfSortingLayerName[i]);
-    for (size_t i = 0; i < d.arrayOfStructure.size(); ++i)
-        links += (i ? "," : "") + std::to_string(d.arrayOfStructure[i].childIndex) + "/" +
-                 std::to_string(d.arrayOfStructure[i].parentIndex);
+    // Appended piece by piece: GCC 12 misreads `"," + std::string` as an
+    // overlapping copy when optimising (-Wrestrict).
+    for (size_t i = 0; i < d.arrayOfSortingLayerName.size(); ++i) {
+        if (i) names += ',';
+        names += dumpText(d.arrayOfSortingLayerName[i]);
+    }
+    for (size_t i = 0; i < d.arrayOfStructure.size(); ++i) {
+        if (i) links += ',';
+        links += std::to_string(d.arrayOfStructure[i].childIndex);
+        links += '/';
+        links += std::to_string(d.arrayOfStructure[i].parentIndex);
+    }
     return "arrayOfPositionsX=" + dumpFloats(d.arrayOfPositionsX) + "\n" +
            "arrayOfPositionsY=" + dumpFloats(d.arrayOfPositionsY) + "\n" +
            "arrayOfPositionsZ=" + dumpFloats(d.arrayOfPositionsZ) + "\n" +

@@ -45,7 +45,8 @@ struct TempDir {
     }
 };
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict) on `"'" + std::string`.
+std::string quoted(const fs::path& p) { return std::string("'").append(p.string()).append("'"); }
 
 TEST(MyLevelDataInterop, TheDotNetSerialiserAndOursReadEachOthersFiles) {
     if (std::system("command -v mcs >/dev/null 2>&1 && command -v mono >/dev/null 2>&1") != 0)

@@ -44,7 +44,10 @@ protected:
         auto put = [&](uint32_t v, int n) {
             for (int i = 0; i < n; ++i) w.push_back(static_cast<uint8_t>(v >> (8 * i)));
         };
-        auto tag = [&](const char* t) { w.insert(w.end(), t, t + 4); };
+        // Byte by byte: GCC 12 misreads a range insert here (-Wstringop-overflow).
+        auto tag = [&](const char* t) {
+            for (int i = 0; i < 4; ++i) w.push_back(static_cast<uint8_t>(t[i]));
+        };
         tag("RIFF"), put(36 + bytes, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2), put(channels, 2);
         put(rate, 4), put(rate * channels * bits / 8, 4), put(channels * bits / 8, 2), put(bits, 2);
         tag("data"), put(bytes, 4);

@@ -275,3 +275,49 @@ TEST_F(DrawTest, DrawsTheCanvasOverTheScene) {
     EXPECT_GT(white, 400 * 120 / 50) << "the text is drawn in its rect";
     EXPECT_EQ(strayWhite, 0);
 }
+
+// The screen cover of a scene change is drawn over the canvas: a cover hides
+// a button and its label, and a half faded one dims them as much as the scene.
+TEST_F(DrawTest, TheScreenCoverHidesTheCanvasButtonsAndTexts) {
+    camera();
+    GameObject* canvas = s.world().createObject("Canvas");
+    canvas->addComponent<Canvas>();
+    GameObject* button = s.world().createObject("Play", &canvas->transform());
+    auto* rt = button->addComponent<RectTransform>();
+    rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+    rt->sizeDelta = {400, 200};
+    button->transform().setLocalPosition({440, 260, 0});
+    button->addComponent<UiImage>()->colour = {0, 1, 0};
+    button->addComponent<UiButton>();
+    GameObject* label = s.world().createObject("Label", &button->transform());
+    auto* lrt = label->addComponent<RectTransform>();
+    lrt->anchorMin = {0, 0};
+    lrt->anchorMax = {1, 1};
+    lrt->sizeDelta = {0, 0};
+    auto* text = label->addComponent<UiText>();
+    text->text = "Go";
+    text->fontSize = 120;
+    // Pixels of the button's rect (window y grows downwards) near each colour.
+    auto countNear = [](const Image& img, int r, int g, int b) {
+        int n = 0;
+        for (int y = 723 - 460; y < 723 - 260; ++y)
+            for (int x = 440; x < 840; ++x) n += img.distance(x, y, r, g, b) <= kTolerance;
+        return n;
+    };
+    Image shown = frame();
+    ASSERT_GT(countNear(shown, 255, 255, 255), 1000) << "the label shows without a cover";
+    ASSERT_GT(countNear(shown, 0, 255, 0), 1000) << "the button shows without a cover";
+
+    s.step();
+    Overlay::drawTexture(nullptr, 0, {0.2f, 0.4f, 0.6f, 1});
+    auto covered = window->capture();
+    ASSERT_TRUE(covered);
+    EXPECT_EQ(countNear(*covered, 51, 102, 153), 400 * 200) << "nothing of the button or its label shows";
+
+    s.step();
+    Overlay::drawTexture(nullptr, 0, {0, 0, 0, 0.5f});
+    auto faded = window->capture();
+    ASSERT_TRUE(faded);
+    EXPECT_LE(faded->distance(450, 723 - 270, 0, 128, 0), kTolerance) << "the button is dimmed by half";
+    EXPECT_EQ(countNear(*faded, 255, 255, 255), 0) << "the label is dimmed too";
+}

@@ -1,0 +1,166 @@
+// Point, circle and ray queries against the colliders, each brought up to
+// date first.
+#include <box2d/b2_distance.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "platform/physics/physics_detail.h"
+
+namespace pb {
+
+using namespace physics_detail;
+
+namespace {
+
+// Length of an "unlimited" ray, in world units (scenes are a few dozen wide).
+constexpr float kUnlimitedRay = 10000.f;
+// Ray distances closer than this count as a tie (then creation order decides).
+constexpr float kRayTieResolution = 1e-5f;
+
+// Exact: the distance from the centre to the shape's core is compared
+// with the query radius (plus the shape's own radius for circles), so
+// Box2D's polygon skin does not widen the test.
+bool circleTouches(b2Fixture* f, b2Vec2 centre, float radius) {
+    b2CircleShape point;
+    point.m_radius = 0;
+    b2DistanceInput in;
+    in.proxyA.Set(&point, 0);
+    in.transformA.Set(centre, 0);
+    in.transformB = f->GetBody()->GetTransform();
+    in.useRadii = false;
+    float reach = radius;
+    if (f->GetType() == b2Shape::e_circle) reach += f->GetShape()->m_radius;
+    for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+        in.proxyB.Set(f->GetShape(), child);
+        b2SimplexCache cache;
+        cache.count = 0;
+        b2DistanceOutput out;
+        b2Distance(&out, &cache, &in);
+        if (out.distance <= reach) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Exact point test of one collider, brought up to date first.
+bool PhysicsWorld2D::Impl::contains(ColliderData& d, b2Vec2 p) {
+    syncCollider(d);
+    for (b2Fixture* f : d.fixtures)
+        if (f->GetBody()->IsEnabled() && f->TestPoint(p)) return true;
+    return false;
+}
+
+bool PhysicsWorld2D::Impl::admit(ColliderData* d, LayerMask mask) {
+    if (!d || !d->collider || d->queryStamp == queryStamp) return false;
+    Collider2D& c = *d->collider;
+    // Destroyed this frame (it goes at the end of it): already out of reach.
+    if (c.isDestroyPending() || !c.isActiveAndEnabled()) return false;
+    return mask.contains(c.gameObject().layer);
+}
+
+template <class Test>
+std::vector<Collider2D*> PhysicsWorld2D::Impl::queryArea(b2AABB box, LayerMask mask, Test test) {
+    struct Callback : b2QueryCallback {
+        Impl* self;
+        LayerMask mask;
+        Test* test;
+        std::vector<Collider2D*> found;
+        bool ReportFixture(b2Fixture* f) override {
+            ColliderData* d = dataOf(f);
+            if (!self->admit(d, mask) || !(*test)(f)) return true;
+            d->queryStamp = self->queryStamp;
+            found.push_back(d->collider);
+            return true;
+        }
+    } cb;
+    cb.self = this;
+    cb.mask = mask;
+    cb.test = &test;
+    ++queryStamp;
+    world.QueryAABB(&cb, box);
+    std::sort(cb.found.begin(), cb.found.end(),
+              [](Collider2D* x, Collider2D* y) { return x->creationOrder() < y->creationOrder(); });
+    return std::move(cb.found);
+}
+
+std::vector<Collider2D*> PhysicsWorld2D::Impl::overlapCircle(Vec2 c, float r, LayerMask mask) {
+    syncForQuery();
+    r = std::max(r, 0.f);
+    b2AABB box;
+    box.lowerBound.Set(c.x - r, c.y - r);
+    box.upperBound.Set(c.x + r, c.y + r);
+    b2Vec2 centre = toB2(c);
+    return queryArea(box, mask, [&](b2Fixture* f) { return circleTouches(f, centre, r); });
+}
+
+std::vector<Collider2D*> PhysicsWorld2D::Impl::overlapPoint(Vec2 p, LayerMask mask) {
+    syncForQuery();
+    return pointQuery(toB2(p), mask);
+}
+
+std::vector<Collider2D*> PhysicsWorld2D::Impl::pointQuery(b2Vec2 p, LayerMask mask) {
+    b2AABB box;
+    box.lowerBound = p;
+    box.upperBound = p;
+    return queryArea(box, mask, [&](b2Fixture* f) { return f->TestPoint(p); });
+}
+
+std::vector<RaycastHit2D> PhysicsWorld2D::Impl::raycast(Vec2 origin, Vec2 direction, float distance,
+                                                        LayerMask mask) {
+    syncForQuery();
+    std::vector<RaycastHit2D> hits;
+    float dirLen = direction.length();
+    if (!(dirLen > 0)) return hits;
+    Vec2 dir = direction * (1.f / dirLen);
+    float len = distance < 0 ? kUnlimitedRay : distance;
+    // A collider that contains the origin is hit where the ray starts.
+    for (Collider2D* c : pointQuery(toB2(origin), mask)) hits.push_back({c, origin, dir * -1.f, 0.f});
+    if (len > 0) castRay(origin, dir, len, mask, hits);
+    auto key = [](const RaycastHit2D& h) { return std::llround(h.distance / kRayTieResolution); };
+    std::sort(hits.begin(), hits.end(), [&](const RaycastHit2D& x, const RaycastHit2D& y) {
+        if (key(x) != key(y)) return key(x) < key(y);
+        return x.collider->creationOrder() < y.collider->creationOrder();
+    });
+    return hits;
+}
+
+// Adds the nearest entry point of every collider the ray crosses and that
+// is not hit yet.
+void PhysicsWorld2D::Impl::castRay(Vec2 origin, Vec2 dir, float len, LayerMask mask,
+                                   std::vector<RaycastHit2D>& hits) {
+    struct Callback : b2RayCastCallback {
+        std::vector<std::pair<b2Fixture*, RaycastHit2D>> raw;
+        float len = 0;
+        float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal,
+                            float fraction) override {
+            RaycastHit2D h;
+            h.point = fromB2(point);
+            h.normal = fromB2(normal);
+            h.distance = fraction * len;
+            raw.push_back({f, h});
+            return 1.f;  // keep going: every hit is wanted
+        }
+    } cb;
+    cb.len = len;
+    world.RayCast(&cb, toB2(origin), toB2(origin + dir * len));
+    std::map<ColliderData*, RaycastHit2D> nearest;
+    ++queryStamp;
+    for (auto& h : hits) static_cast<ColliderData*>(h.collider->backendData)->queryStamp = queryStamp;
+    for (auto& [f, h] : cb.raw) {
+        ColliderData* d = dataOf(f);
+        if (!admit(d, mask)) continue;
+        auto it = nearest.find(d);
+        if (it == nearest.end() || h.distance < it->second.distance) {
+            RaycastHit2D hit = h;
+            hit.collider = d->collider;
+            nearest[d] = hit;
+        }
+    }
+    for (auto& [d, h] : nearest) hits.push_back(h);
+}
+
+}  // namespace pb
