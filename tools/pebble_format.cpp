@@ -77,30 +77,32 @@ std::string firstDifference(std::string_view found, std::string_view expected) {
            "\n    should be: " + show(b, lineStart < expected.size());
 }
 
-// Lays out one file; returns whether it was (or, with --check, is) in order.
-bool formatFile(const std::string& path, bool check) {
+enum class Outcome { InLayout, NotInLayout, Failed };
+
+// Lays out one file, or with `check` only compares it with its layout.
+Outcome formatFile(const std::string& path, bool check) {
     std::optional<std::string> text = readFile(path);
     if (!text) {
         std::cerr << path << ": cannot be read\n";
-        return false;
+        return Outcome::Failed;
     }
     std::string error;
     std::optional<std::string> laidOut = pb::layOutContent(*text, error);
     if (!laidOut) {
         std::cerr << path << ": " << error << "\n";
-        return false;
+        return Outcome::Failed;
     }
-    if (*laidOut == *text) return true;
+    if (*laidOut == *text) return Outcome::InLayout;
     if (check) {
         std::cout << path << ":" << firstDifference(*text, *laidOut) << "\n";
-        return false;
+        return Outcome::NotInLayout;
     }
     if (!writeFile(path, *laidOut)) {
         std::cerr << path << ": cannot be written\n";
-        return false;
+        return Outcome::Failed;
     }
     std::cout << "laid out " << path << "\n";
-    return true;
+    return Outcome::InLayout;
 }
 
 }  // namespace
@@ -134,11 +136,15 @@ int main(int argc, char** argv) {
         std::cout << *laidOut;
         return 0;
     }
-    int bad = 0;
-    for (const std::string& f : files) bad += !formatFile(f, check);
-    if (bad > 0 && check) {
-        std::cout << bad << (bad == 1 ? " file is" : " files are")
+    int notInLayout = 0, failed = 0;
+    for (const std::string& f : files) {
+        Outcome o = formatFile(f, check);
+        notInLayout += o == Outcome::NotInLayout;
+        failed += o == Outcome::Failed;
+    }
+    if (notInLayout > 0) {
+        std::cout << notInLayout << (notInLayout == 1 ? " file is" : " files are")
                   << " not in the layout; scripts/format-content lays them out\n";
     }
-    return bad > 0 ? 1 : 0;
+    return notInLayout + failed > 0 ? 1 : 0;
 }

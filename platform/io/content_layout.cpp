@@ -356,7 +356,8 @@ private:
         bool own = sameLine == nullptr;
         for (; tok().kind == Kind::Comment; ++i_) {
             const Token& t = tok();
-            own = own || t.breaksBefore > 0;
+            // Nothing follows a line comment on its line.
+            own = own || t.breaksBefore > 0 || (!sameLine->empty() && sameLine->back().isLine());
             (own ? ownLines : *sameLine).push_back({t.text, t.column, t.breaksBefore >= 2});
         }
     }
@@ -424,7 +425,9 @@ private:
                 ++i_;
                 takeComments(pending.empty() ? &e.trailing : nullptr, pending);
                 if (tok().kind == close)
-                    return fail(error, tok(), "expected a value after ',', found " + closeText);
+                    return fail(error, tok(),
+                                std::string("expected ") + (object ? "a key" : "a value") +
+                                    " after ',', found " + closeText);
             }
         }
         n.closing = std::move(pending);
