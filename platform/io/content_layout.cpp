@@ -303,7 +303,8 @@ bool isForcedKey(std::string_view key) {
     return key == "\"objects\"" || key == "\"children\"" || key == "\"templates\"";
 }
 
-// Whether a container and how wide: done once its entries are read.
+// Whether a container can be written inline and how wide that is, worked out
+// once its entries are read.
 void measure(Node& n) {
     n.inlinable = n.opening.empty() && n.closing.empty();
     n.width = 2;
@@ -367,7 +368,9 @@ private:
         switch (t.kind) {
             case Kind::OpenObject:
             case Kind::OpenArray:
-                if (depth >= kMaxDepth) return fail(error, t, "nested more than 500 deep");
+                if (depth >= kMaxDepth)
+                    return fail(error, t,
+                                std::string("nested more than ") + std::to_string(kMaxDepth) + " deep");
                 return parseContainer(n, depth, error);
             case Kind::String:
             case Kind::Scalar:

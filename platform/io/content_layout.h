@@ -2,6 +2,7 @@
 // The canonical layout of content files (JSON with comments), described in
 // docs/content-layout.md: one layout for every file under content/, so a file
 // written by the game looks like one written by hand and diffs stay small.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
