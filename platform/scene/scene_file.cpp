@@ -36,10 +36,31 @@ struct BuildError {
 
 std::string quote(const std::string& s) { return "\"" + s + "\""; }
 
+// The files being built now, so that a message can give the line and column
+// of the value it is about.
+std::vector<const ContentDoc*>& openDocs() {
+    static std::vector<const ContentDoc*> docs;
+    return docs;
+}
+struct OpenDoc {
+    explicit OpenDoc(const ContentDoc& d) : doc(&d) { openDocs().push_back(doc); }
+    ~OpenDoc() { std::erase(openDocs(), doc); }
+    OpenDoc(const OpenDoc&) = delete;
+    OpenDoc& operator=(const OpenDoc&) = delete;
+    const ContentDoc* doc;
+};
+std::optional<TextPos> placeOf(const Json* node) {
+    if (!node) return std::nullopt;
+    for (auto it = openDocs().rbegin(); it != openDocs().rend(); ++it)
+        if (auto p = (*it)->where(*node)) return p;
+    return std::nullopt;
+}
+
 // Where in the file a value sits, for messages:
-//   label: template "Apple": object "./Leaf": component "Mover": field "speed": ...
+//   label: line 12, column 7: template "Apple": object "./Leaf": component "Mover": field "speed": ...
 struct Where {
     std::string label;
+    const Json* node = nullptr;  // the object or component written there, for its line
     std::string templateName;  // empty outside templates
     std::string object;
     std::string component;
@@ -47,7 +68,13 @@ struct Where {
     bool isField = false;
 
     std::string say(const std::string& what) const {
-        std::string s = label + ": ";
+        // The line of the key's value when the key is written, else of the object.
+        const Json* at = node;
+        if (at && !key.empty() && at->is_object())
+            if (auto it = at->find(key); it != at->end()) at = &*it;
+        std::string s = label;
+        if (auto p = placeOf(at)) s += ": line " + std::to_string(p->line) + ", column " + std::to_string(p->column);
+        s += ": ";
         if (!templateName.empty()) s += "template " + quote(templateName) + ": ";
         if (!object.empty()) s += "object " + quote(object) + ": ";
         if (!component.empty()) s += "component " + quote(component) + ": ";
@@ -488,7 +515,7 @@ private:
         TemplateEntry* scope = scope_;
         bool inTemplate = scope != nullptr;
 
-        Where at{label_};
+        Where at{label_, &d};
         at.templateName = inTemplate ? scope->name : "";
         std::string fallback = parentPath.empty() && !inTemplate
                                    ? "objects[" + std::to_string(index) + "]"
@@ -607,6 +634,7 @@ private:
             }
             std::string childPath = path == "." ? "./" + match->name : joinPath(path, match->name);
             Where cw = at;
+            cw.node = &e;
             cw.object = childPath;
             checkKeys(e, cw);
             if (depth + 1 >= kMaxDepth)
@@ -709,6 +737,7 @@ private:
         for (size_t i = 0; i < list.size(); ++i) {
             const Json& c = list[i];
             Where cw = at;
+            cw.node = &c;
             cw.component = "components[" + std::to_string(i) + "]";
             if (!c.is_object())
                 cw.fail("a component is written as {\"type\": \"Name\", <field>: <value>...}");
@@ -1069,6 +1098,7 @@ Result build(World& world, const std::string& jsonText, const std::string& label
     if (!parsed) return res;
     const Json& doc = parsed->root();
     if (!readSceneName(doc, label, res.sceneName, res.error)) return res;
+    OpenDoc open(*parsed);
 
     std::vector<std::string> sortingLayers;
     Builder b(world, label);
@@ -1147,6 +1177,7 @@ Result buildTemplate(World& world, const std::string& jsonText, const std::strin
     std::string name;
     auto doc = parseJson(jsonText, label, res.error);
     if (!doc || !readTemplateName(doc->root(), label, name, res.error)) return res;
+    OpenDoc open(*doc);
     return buildTemplateDoc(world, doc->root(), name, label, shared, nullptr);
 }
 
@@ -1182,6 +1213,8 @@ void loadSharedTemplates(World& world) {
         files.emplace(name, std::move(f));
     }
 
+    std::vector<std::unique_ptr<OpenDoc>> open;
+    for (auto& [name, f] : files) open.push_back(std::make_unique<OpenDoc>(*f.doc));
     // Templates may be built from each other: each is built when first needed.
     std::function<GameObject*(const std::string&, std::string&)> ensure =
         [&](const std::string& name, std::string& problem) -> GameObject* {

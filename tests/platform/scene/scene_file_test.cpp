@@ -311,7 +311,7 @@ TEST_F(SceneFileTest, ABadFileGivesOneClearErrorAndBuildsNothing) {
          {"object \"Room\"", "key \"children\""}},
         {"unknown component type",
          inShelf(R"({"type": "Nope"})"),
-         {"test.json: object \"Room/Shelf\"", "unknown component type \"Nope\""}},
+         {"test.json: line 2, column 52: object \"Room/Shelf\"", "unknown component type \"Nope\""}},
         {"component without a type",
          inShelf(R"({"count": 1})"),
          {"object \"Room/Shelf\"", "missing \"type\""}},
@@ -460,7 +460,7 @@ TEST_F(SharedTemplatesTest, LoadFromTheContentFolderAndGiveWayToTheScenesOwn) {
     EXPECT_EQ(world().findTemplate("Broken"), nullptr);
     EXPECT_EQ(world().findTemplate("NeedsBroken"), nullptr);
     EXPECT_TRUE(
-        Log::contains("templates/c_broken.json: template \"Broken\": object \".\": component \"Nope\""));
+        Log::contains("templates/c_broken.json: line 1, column 39: template \"Broken\": object \".\": component \"Nope\""));
     EXPECT_TRUE(Log::contains("templates/f_needs_broken.json"));
     EXPECT_TRUE(Log::contains("templates/d_apple_again.json: template \"Apple\" is already declared"));
     EXPECT_TRUE(Log::contains("templates/e_bad_json.json: line 1"));
