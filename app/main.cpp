@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "app/options.h"
-#include "platform/app/presentation.h"
 #include "core/game_info.h"
+#include "platform/app/engine.h"
 #include "platform/app/presentation.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -109,6 +109,8 @@ int main(int argc, char** argv) {
     if (opt.seed) Random::seed(*opt.seed);
 
     World world;
+    registerEngineSystems(world);
+    InputSystem& input = *world.system<InputSystem>();
     world.registerSceneFolder(Assets::contentDir() + "/scenes");
 
     std::shared_ptr<ScriptedInput> scripted;
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         scripted = std::make_shared<ScriptedInput>();
-        world.input().setSource(scripted);
+        input.setSource(scripted);
     }
 
     std::string scene;
@@ -142,7 +144,7 @@ int main(int argc, char** argv) {
         for (int frame = 0; opt.frames < 0 || frame < opt.frames; ++frame) {
             if (script && scripted) script->beforeFrame(*scripted);
             world.step(kHeadlessFrame);
-            if (Device::quitRequested() || world.input().quitRequested()) break;
+            if (Device::quitRequested() || input.quitRequested()) break;
             if (opt.frames < 0 && script && script->finished()) break;
         }
         return dumpScene(world, opt) ? 0 : 1;
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
             if (!window->screenshot(opt.screenshot)) status = 1;
             if (opt.frames < 0) break;
         }
-        if (Device::quitRequested() || world.input().quitRequested() || window->closeRequested()) break;
+        if (Device::quitRequested() || input.quitRequested() || window->closeRequested()) break;
     }
     window->detach(world);
     Audio::closeDevice();

@@ -18,6 +18,7 @@
 #include <map>
 
 #include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/physics/geometry.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/world.h"
@@ -871,6 +872,21 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
 PhysicsWorld2D::PhysicsWorld2D() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld2D::~PhysicsWorld2D() = default;
 
+void PhysicsWorld2D::runFrame(World&) {
+    constexpr double kTimeEpsilon = 1e-6;
+    syncTransforms();
+    fixedAccumulator_ += Time::deltaTime();
+    int steps = 0;
+    const float fixed = Time::fixedDeltaTime();
+    while (fixedAccumulator_ + kTimeEpsilon >= fixed && steps < kMaxFixedStepsPerFrame) {
+        step(fixed);
+        deliverContacts();
+        fixedAccumulator_ -= fixed;
+        ++steps;
+    }
+    if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
+}
+
 void PhysicsWorld2D::syncTransforms() { impl_->syncAll(); }
 void PhysicsWorld2D::step(float dt) { impl_->step(dt); }
 void PhysicsWorld2D::deliverContacts() { impl_->deliver(); }
@@ -932,7 +948,7 @@ size_t PhysicsWorld2D::fixtureCount() const {
 namespace {
 PhysicsWorld2D* runningPhysics() {
     World* w = World::current();
-    return w ? &w->physics() : nullptr;
+    return w ? w->system<PhysicsWorld2D>() : nullptr;
 }
 }  // namespace
 

@@ -258,6 +258,7 @@ private:
         GameObject* obj = nullptr;
         if (base) {
             obj = world_.instantiate(*base, parent);
+            if (!obj) at.fail("the template could not be copied here (see the error before)");
             obj->name = name;
         } else {
             obj = world_.createObject(name, parent);
