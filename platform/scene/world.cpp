@@ -2,7 +2,11 @@
 // engine systems registered with it.
 #include "platform/scene/world.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/core/log.h"
 #include "platform/scene/world_detail.h"
@@ -65,7 +69,10 @@ void World::runSystems(FramePhase phase) {
 }
 
 void World::refuseSecondSystem(const char* typeName) {
-    Log::error(std::string("a second engine system of type ") + typeName +
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(typeName, nullptr, nullptr, &status),
+                                                    std::free);
+    Log::error(std::string("a second engine system of type ") + (status == 0 ? readable.get() : typeName) +
                " was registered; the first one stays");
 }
 
