@@ -53,6 +53,8 @@ public:
     static World* current();
 
     // ---- objects ------------------------------------------------------------
+    // A new object under `parent` (or a root). Under a parent already
+    // Transform::kMaxDepth deep it is refused there (logged) and stays a root.
     GameObject* createObject(std::string name, Transform* parent = nullptr);
     // Copies an object with all its components, field values and children.
     // References inside the copied subtree point into the copy. The copy is
