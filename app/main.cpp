@@ -5,8 +5,8 @@
 #include <iostream>
 
 #include "app/options.h"
-#include "platform/app/presentation.h"
 #include "core/game_info.h"
+#include "platform/app/engine.h"
 #include "platform/app/presentation.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
@@ -116,6 +116,8 @@ int main(int argc, char** argv) {
     if (opt.seed) Random::seed(*opt.seed);
 
     World world;
+    registerEngineSystems(world);
+    InputSystem& input = *world.system<InputSystem>();
     world.registerSceneFolder(Assets::contentDir() + "/scenes");
 
     std::shared_ptr<ScriptedInput> scripted;
@@ -132,7 +134,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         scripted = std::make_shared<ScriptedInput>();
-        world.input().setSource(scripted);
+        input.setSource(scripted);
     }
 
     std::string scene;
@@ -149,7 +151,7 @@ int main(int argc, char** argv) {
         for (int frame = 0; opt.frames < 0 || frame < opt.frames; ++frame) {
             if (script && scripted) script->beforeFrame(*scripted);
             world.step(kHeadlessFrame);
-            if (Device::quitRequested() || world.input().quitRequested()) break;
+            if (Device::quitRequested() || input.quitRequested()) break;
             if (opt.frames < 0 && script && script->finished()) break;
         }
         return writeAtExit(world, opt) ? 0 : 1;
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
             if (!window->screenshot(opt.screenshot)) status = 1;
             if (opt.frames < 0) break;
         }
-        if (Device::quitRequested() || world.input().quitRequested() || window->closeRequested()) break;
+        if (Device::quitRequested() || input.quitRequested() || window->closeRequested()) break;
     }
     window->detach(world);
     Audio::closeDevice();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/app/engine.h"
 #include "platform/app/presentation.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     Random::seed(42);
 
     World world;
+    registerEngineSystems(world);
     WindowOptions o;
     o.width = kWidth, o.height = kHeight;
     o.hidden = true;

@@ -11,6 +11,7 @@
 #include "core/main_script.h"
 #include "core/placing_object_data.h"
 #include "core/sound_manager.h"
+#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/assets/assets.h"
@@ -41,6 +42,7 @@ struct Scene {
     std::vector<PlacingObjectData*> areas;
 
     Scene() {
+        registerEngineSystems(world);
         world.beginLoading();
         std::vector<GameObject*> roots;
         auto make = [&](const std::string& name, Vec3 at, Transform* parent = nullptr) {
@@ -125,7 +127,7 @@ int main() {
         if (held) ++picked;
         scene.mover->OnTouchEnded();
         for (int f = 0; f < 4; ++f) scene.world.step(1.f / 60);
-        scene.world.tweens().killAll();
+        scene.world.system<TweenSystem>()->killAll();
         if (held) held->ResetMe();
     }
 
@@ -150,7 +152,7 @@ int main() {
             thing->InteractedWith();
             auto t1 = Clock::now();
             total += microseconds(t0, t1);
-            scene.world.tweens().killAll();
+            scene.world.system<TweenSystem>()->killAll();
             thing->ResetMe();
         }
         std::printf("drop decision %-24s %d things, %d areas: %.1f us each\n", w.what, kThings, kAreas,

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/scene/world.h"
@@ -27,6 +28,7 @@ double microsSince(Clock::time_point t0, int count) {
 
 void benchQueries() {
     World world;
+    registerEngineSystems(world);
     constexpr int kSide = 100;  // 100 x 100 boxes, 0.5 apart
     std::vector<Transform*> all;
     for (int i = 0; i < kSide * kSide; ++i) {
@@ -35,14 +37,14 @@ void benchQueries() {
         g->addComponent<BoxCollider2D>()->size = {0.4f, 0.4f};
         all.push_back(&g->transform());
     }
-    world.physics().syncTransforms();
+    world.system<PhysicsWorld2D>()->syncTransforms();
 
     constexpr int kQueries = 2000;
     size_t found = 0;
     auto t0 = Clock::now();
     for (int q = 0; q < kQueries; ++q) {
         Vec2 at((q * 37 % kSide) * 0.5f + 0.1f, (q * 53 % kSide) * 0.5f + 0.1f);
-        found += world.physics().overlapCircleAll(at, 0.1f, LayerMask{}).size();
+        found += world.system<PhysicsWorld2D>()->overlapCircleAll(at, 0.1f, LayerMask{}).size();
     }
     double still = microsSince(t0, kQueries);
 
@@ -54,7 +56,7 @@ void benchQueries() {
             t->setPosition(Vec3(p.x, p.y + (q % 2 ? 0.01f : -0.01f)));
         }
         Vec2 at((q * 37 % kSide) * 0.5f + 0.1f, (q * 53 % kSide) * 0.5f + 0.1f);
-        found += world.physics().overlapCircleAll(at, 0.1f, LayerMask{}).size();
+        found += world.system<PhysicsWorld2D>()->overlapCircleAll(at, 0.1f, LayerMask{}).size();
     }
     double moving = microsSince(t0, kQueries);
     std::printf(
@@ -65,6 +67,7 @@ void benchQueries() {
 
 void benchStep() {
     World world;
+    registerEngineSystems(world);
     GameObject* ground = world.createObject("Ground");
     ground->addComponent<BoxCollider2D>()->size = {200, 1};
     std::vector<Transform*> movers;
@@ -82,7 +85,7 @@ void benchStep() {
         g->addComponent<BoxCollider2D>()->size = {1, 1};
         g->addComponent<Rigidbody2D>();
     }
-    PhysicsWorld2D& physics = world.physics();
+    PhysicsWorld2D& physics = *world.system<PhysicsWorld2D>();
     const float dt = Time::fixedDeltaTime();
     auto once = [&](int n) {
         for (Transform* t : movers) {

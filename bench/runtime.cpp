@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
@@ -26,6 +27,7 @@ public:
 int main() {
     Log::setPrintLevel(LogLevel::Warning);
     World world;
+    registerEngineSystems(world);
     world.createObject("Main Camera")->addComponent<Camera>();
     constexpr int kThings = 1000;
     for (int i = 0; i < kThings; ++i) {

@@ -12,9 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/app/engine.h"
 #include "platform/app/presentation.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/input/input_script.h"
 #include "platform/io/services.h"
 #include "platform/assets/assets.h"
@@ -77,9 +79,10 @@ double run(World& world, ScriptedInput& fingers, bool drag, int frames, double& 
 std::unique_ptr<World> loadScene(const std::string& scene, std::shared_ptr<ScriptedInput>& fingers) {
     Random::seed(7);
     auto world = std::make_unique<World>();
+    registerEngineSystems(*world);
     world->registerSceneFolder(Assets::contentDir() + "/scenes");
     fingers = std::make_shared<ScriptedInput>();
-    world->input().setSource(fingers);
+    world->system<InputSystem>()->setSource(fingers);
     if (!world->loadSceneNow(scene)) return nullptr;
     return world;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/world.h"
 
@@ -42,6 +43,7 @@ std::string makeScene(int shelves) {
 int main() {
     Log::setPrintLevel(LogLevel::Error);
     World world;
+    registerEngineSystems(world);
     constexpr int kShelves = 400;
     world.registerSceneText("Bench", makeScene(kShelves));
     if (!world.loadSceneNow("Bench")) return 1;  // warm up: pictures and caches

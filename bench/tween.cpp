@@ -8,6 +8,7 @@
 
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
+#include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/world.h"
@@ -41,6 +42,7 @@ double microsPerFrame(World& world, Fn&& perFrame) {
 int main() {
     Log::setPrintLevel(LogLevel::Warning);
     World world;
+    registerEngineSystems(world);
     AnimationLibrary::addFromText(R"({"clips": {"Bench_Idle": {"length": 1.2, "loop": true, "tracks": [
         {"property": "scale", "relative": true, "keys": [[0, 1], [0.6, 1.08], [1.2, 1]]},
         {"path": "Arm", "property": "rotation", "keys": [[0, 0], [0.4, 30], [0.8, -20], [1.2, 0]]},

@@ -42,6 +42,7 @@ void AttacherObjects::onEnable() {
         return;
     }
     GameObject* made = world->instantiate(*ThreadPrefab);
+    if (!made) return;  // refused; the World said why
     made->setActive(true);
     ThreadRenderer* thread = made->getComponent<ThreadRenderer>();
     LineRenderer* line = made->getComponent<LineRenderer>();

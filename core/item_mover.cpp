@@ -124,7 +124,9 @@ void ItemMover::OnTouchBegin(Vec3 mosPos) {
     // would pull the thing out of the finger: end them, without their
     // completion calls.
     Tween::killMoves(item.transform());
-    if (World* world = World::current()) world->tweens().kill(item.transform(), TweenKind::Scale);
+    if (World* world = World::current())
+        if (TweenSystem* tweens = world->system<TweenSystem>())
+            tweens->kill(item.transform(), TweenKind::Scale);
     ++dragSerial;
 
     selectedItem = &item;

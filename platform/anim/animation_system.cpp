@@ -8,6 +8,7 @@
 #include "platform/anim/animator.h"
 #include "platform/anim/ik.h"
 #include "platform/core/statics.h"
+#include "platform/core/time.h"
 
 namespace pb {
 
@@ -81,5 +82,7 @@ void advance(float dt) {
 size_t animatorCount() { return registry().animators.count(); }
 size_t particleSystemCount() { return registry().particles.count(); }
 }  // namespace AnimationSystem
+
+void AnimationStep::runFrame(World&) { AnimationSystem::advance(Time::deltaTime()); }
 
 }  // namespace pb

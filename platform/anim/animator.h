@@ -18,6 +18,7 @@
 #include "platform/anim/animation.h"
 #include "platform/assets/assets.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/world_system.h"
 
 namespace pb {
 
@@ -139,14 +140,22 @@ private:
 };
 
 // Advances every enabled animator, particle effect and IK chain of the
-// current World (in that order: IK bends what the animators posed); the frame
-// loop calls it after lateUpdate with the scaled frame time. Components join
-// when enabled and leave when disabled.
+// current World (in that order: IK bends what the animators posed);
+// AnimationStep calls it after lateUpdate with the scaled frame time.
+// Components join when enabled and leave when disabled.
 namespace AnimationSystem {
 void advance(float dt);
 // How many live members it holds (for tests).
 size_t animatorCount();
 size_t particleSystemCount();
 }  // namespace AnimationSystem
+
+// The animation part of the frame: an engine system of the World
+// (FramePhase::AfterLateUpdate) that advances AnimationSystem by the frame's
+// scaled time.
+class AnimationStep : public WorldSystem {
+public:
+    void runFrame(World& world) override;
+};
 
 }  // namespace pb

@@ -9,11 +9,12 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/app/engine.h"
 #include "platform/core/log.h"
+#include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/sdl_draw.h"
 #include "platform/scene/world.h"
-#include "platform/ui/ui.h"
 
 namespace pb {
 
@@ -132,17 +133,24 @@ std::unique_ptr<Presentation> Presentation::create(const WindowOptions& o, std::
 }
 
 void Presentation::attach(World& world, bool readInput) {
+    DrawStep* draw = world.system<DrawStep>();
+    InputSystem* input = world.system<InputSystem>();
+    if (!draw || (readInput && !input)) {
+        Log::error("the window cannot show a World without the engine systems (registerEngineSystems)");
+        return;
+    }
     impl_->world = &world;
     impl_->readInput = readInput;
-    world.hooks().draw = [this] { drawFrame(); };
-    if (readInput) world.input().setSource(std::make_shared<SdlInput>(impl_->window, impl_->renderer));
-    UiSystem::install(world);
+    draw->setPresentation(this);
+    if (readInput) input->setSource(std::make_shared<SdlInput>(impl_->window, impl_->renderer));
 }
 
 void Presentation::detach(World& world) {
     if (impl_->world != &world) return;
-    world.hooks().draw = nullptr;
-    if (impl_->readInput) world.input().setSource(nullptr);
+    if (DrawStep* draw = world.system<DrawStep>(); draw && draw->presentation() == this)
+        draw->setPresentation(nullptr);
+    if (InputSystem* input = world.system<InputSystem>(); input && impl_->readInput)
+        input->setSource(nullptr);
     impl_->world = nullptr;
 }
 

@@ -2,12 +2,14 @@
 // The game's window and how each frame reaches it. One Presentation owns an
 // SDL window and renderer (accelerated with vsync when the system has one,
 // software otherwise; SDL's offscreen driver works too). Attached to a World
-// it draws every frame (World::hooks().draw), feeds SDL's events in as input
-// and keeps the game area letterboxed at 85:48.
+// it draws every frame (through the World's DrawStep, see engine.h), feeds
+// SDL's events in as input and keeps the game area letterboxed at 85:48.
 //
+//   World world;
+//   registerEngineSystems(world);
 //   auto window = Presentation::create({}, &error);
 //   window->attach(world);
-//   while (!world.input().quitRequested()) {
+//   while (!world.system<InputSystem>()->quitRequested()) {
 //       world.step(window->pace());
 //       if (++frames == n) window->screenshot("out.png");
 //   }
@@ -41,9 +43,10 @@ public:
 
     // Draws `world` every frame and, with `readInput`, makes the window its
     // input source (without, the window's events are still pumped so that
-    // it stays responsive; see closeRequested()). Detach before
-    // destroying the World (the Presentation detaches itself from the
-    // current World when it goes first).
+    // it stays responsive; see closeRequested()). The World needs the engine
+    // systems (registerEngineSystems); without them this logs and attaches
+    // nothing. Detach before destroying the World (the Presentation
+    // detaches itself from the current World when it goes first).
     void attach(World& world, bool readInput = true);
     void detach(World& world);
 

@@ -9,6 +9,7 @@
 
 #include "platform/assets/assets.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/world_system.h"
 
 namespace pb {
 
@@ -49,6 +50,14 @@ public:
     virtual bool isPlaying(const AudioSource& s) const = 0;
     virtual void sourceGone(AudioSource& s) = 0;
     virtual void update() = 0;  // once a frame: volumes, finished sounds
+};
+
+// The sound part of the frame: an engine system of the World
+// (FramePhase::AfterLateUpdate) that lets the backend update volumes and
+// finished sounds.
+class AudioStep : public WorldSystem {
+public:
+    void runFrame(World& world) override;
 };
 
 namespace Audio {

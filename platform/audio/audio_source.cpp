@@ -42,6 +42,8 @@ void AudioSource::onEnable() {
 
 void AudioSource::onDisable() { stop(); }
 
+void AudioStep::runFrame(World&) { Audio::backend().update(); }
+
 namespace Audio {
 namespace {
 // Kept for the whole run on purpose (never destroyed at exit): sources

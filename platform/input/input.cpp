@@ -133,7 +133,7 @@ void ScriptedInput::poll(RawInput& into) {
 namespace {
 InputSystem* sys() {
     World* w = World::current();
-    return w ? &w->input() : nullptr;
+    return w ? w->system<InputSystem>() : nullptr;
 }
 }  // namespace
 

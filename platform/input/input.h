@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/scene/world_system.h"
 
 namespace pb {
 
@@ -50,13 +51,17 @@ public:
     virtual void poll(RawInput& into) = 0;
 };
 
-class InputSystem {
+// This frame's touches, pointer and keys: an engine system of the World
+// (FramePhase::Input, first), found with world.system<InputSystem>().
+class InputSystem : public WorldSystem {
 public:
     InputSystem();
     void setSource(std::shared_ptr<InputSource> s) { source_ = std::move(s); }
     InputSource* source() const { return source_.get(); }
     // Reads the backend and builds this frame's touches.
     void beginFrame();
+    // One frame: beginFrame().
+    void runFrame(World&) override { beginFrame(); }
 
     int touchCount() const { return static_cast<int>(touches_.size()); }
     Touch getTouch(int i) const { return i >= 0 && i < touchCount() ? touches_[i] : Touch{}; }

@@ -11,7 +11,7 @@ using namespace physics_detail;
 namespace {
 PhysicsWorld2D* runningPhysics() {
     World* w = World::current();
-    return w ? &w->physics() : nullptr;
+    return w ? w->system<PhysicsWorld2D>() : nullptr;
 }
 }  // namespace
 

@@ -54,11 +54,9 @@ std::vector<Vec2> boxCorners(Vec2 offset, Vec2 size) {
 
 PhysicsWorld2D* currentPhysics(const char* what) {
     World* w = World::current();
-    if (!w) {
-        Log::error(std::string("Physics2D.") + what + " called without a running world");
-        return nullptr;
-    }
-    return &w->physics();
+    PhysicsWorld2D* p = w ? w->system<PhysicsWorld2D>() : nullptr;
+    if (!p) Log::error(std::string("Physics2D.") + what + " called without a running world with physics");
+    return p;
 }
 
 }  // namespace

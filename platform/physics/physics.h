@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "platform/scene/game_object.h"
+#include "platform/scene/world_system.h"
 
 namespace pb {
 
@@ -279,13 +280,23 @@ void setGravity(Vec2 g);
 void syncTransforms();
 }  // namespace Physics2D
 
-// The Box2D world behind the components. Owned by the World.
-class PhysicsWorld2D {
+// The Box2D world behind the components: an engine system of the World
+// (FramePhase::Physics), found with world.system<PhysicsWorld2D>().
+class PhysicsWorld2D : public WorldSystem {
 public:
+    // At most this many fixed steps a frame; a longer frame drops the rest of
+    // its time, so a stall does not leave the game catching up.
+    static constexpr int kMaxFixedStepsPerFrame = 5;
+
     PhysicsWorld2D();
-    ~PhysicsWorld2D();
+    ~PhysicsWorld2D() override;
     PhysicsWorld2D(const PhysicsWorld2D&) = delete;
     PhysicsWorld2D& operator=(const PhysicsWorld2D&) = delete;
+
+    // One frame: transforms synced, then as many fixed steps of
+    // Time::fixedDeltaTime() as the frame's game time holds, each followed
+    // by its contact calls.
+    void runFrame(World& world) override;
 
     // Moves bodies and shapes whose transforms changed and applies changed
     // shape, trigger and body fields.
@@ -320,6 +331,7 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+    double fixedAccumulator_ = 0;  // game time not yet stepped
 };
 
 }  // namespace pb

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/time.h"
 #include "platform/physics/physics_detail.h"
 
 namespace pb {
@@ -65,6 +66,21 @@ void PhysicsWorld2D::Impl::step(float dt) {
 
 PhysicsWorld2D::PhysicsWorld2D() : impl_(std::make_unique<Impl>()) {}
 PhysicsWorld2D::~PhysicsWorld2D() = default;
+
+void PhysicsWorld2D::runFrame(World&) {
+    constexpr double kTimeEpsilon = 1e-6;
+    syncTransforms();
+    fixedAccumulator_ += Time::deltaTime();
+    int steps = 0;
+    const float fixed = Time::fixedDeltaTime();
+    while (fixedAccumulator_ + kTimeEpsilon >= fixed && steps < kMaxFixedStepsPerFrame) {
+        step(fixed);
+        deliverContacts();
+        fixedAccumulator_ -= fixed;
+        ++steps;
+    }
+    if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
+}
 
 void PhysicsWorld2D::syncTransforms() { impl_->syncAll(); }
 void PhysicsWorld2D::step(float dt) { impl_->step(dt); }

@@ -94,6 +94,24 @@ bool Transform::isChildOf(const Transform* other) const {
     return false;
 }
 
+size_t Transform::depth() const {
+    size_t d = 0;
+    for (const Transform* t = parent_; t; t = t->parent_) ++d;
+    return d;
+}
+
+size_t Transform::height() const {
+    size_t deepest = 0;
+    std::vector<std::pair<const Transform*, size_t>> stack{{this, 0}};
+    while (!stack.empty()) {
+        auto [t, d] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, d);
+        for (const Transform* ch : t->children_) stack.emplace_back(ch, d + 1);
+    }
+    return deepest;
+}
+
 Transform* Transform::root() {
     Transform* t = this;
     while (t->parent_) t = t->parent_;
@@ -135,6 +153,11 @@ void Transform::setParent(Transform* newParent, bool keepWorld) {
     if (newParent && newParent->isChildOf(this)) {
         Log::error("cannot make \"" + gameObject().name + "\" a child of its own descendant \"" +
                    newParent->gameObject().name + "\"");
+        return;
+    }
+    if (newParent && newParent->depth() + 1 + height() > kMaxDepth) {
+        Log::error("cannot put \"" + gameObject().name + "\" under \"" + newParent->gameObject().name +
+                   "\": it would be deeper than " + std::to_string(kMaxDepth) + " levels");
         return;
     }
     Vec3 worldPos = position();

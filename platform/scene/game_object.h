@@ -102,9 +102,21 @@ class Transform : public Component {
 public:
     const char* typeName() const override { return "Transform"; }
 
+    // The deepest a thing may sit under its root (a root is at depth 0).
+    // Putting anything deeper is refused with an error (setParent, and so
+    // World::createObject and World::instantiate under a parent): the
+    // scene's tree walks would run out of stack.
+    static constexpr size_t kMaxDepth = 256;
+
     Transform* parent() const { return parent_; }
-    // Re-parents; with `keepWorld` the world position, rotation and scale stay.
+    // Re-parents; with `keepWorld` the world position, rotation and scale
+    // stay. Refused with an error (nothing changes) when the new parent is
+    // this one or below it, or when this tree would go deeper than kMaxDepth.
     void setParent(Transform* newParent, bool keepWorld = true);
+    // Levels above this one (0 for a root).
+    size_t depth() const;
+    // Levels from this one down to its deepest descendant (0 without children).
+    size_t height() const;
     void detachFromParent() { setParent(nullptr, true); }
     size_t childCount() const { return children_.size(); }
     Transform* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }

@@ -566,7 +566,7 @@ private:
         GameObject* obj = nullptr;
         if (base) {
             obj = world_.instantiate(*base, parent);
-            if (!obj) at.fail("the copy of template " + quote(base->name) + " could not be made");
+            if (!obj) at.fail("template " + quote(base->name) + " could not be copied here (see the error before)");
             obj->name = name;
         } else {
             obj = world_.createObject(name, parent);

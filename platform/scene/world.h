@@ -3,16 +3,23 @@
 // the component lifecycle and the frame loop. There is one current World at a
 // time (`World::current()`); tests make a fresh one for each case.
 //
-// Order of one frame (World::step):
-//   1. input: touches, pointer and keys for this frame; pointer presses and
-//      releases on colliders (onPointerDown / onPointerUp)
-//   2. physics: fixed steps of Time::fixedDeltaTime(), each followed by its
-//      collision and trigger calls
+// Order of one frame (World::step). The World runs its own steps (3, 4, 6,
+// 8); the others belong to the engine systems that platform/app's
+// registerEngineSystems registers (the game and the test harness register
+// the same set), each at its FramePhase:
+//   1. input (FramePhase::Input): InputSystem reads touches, pointer and
+//      keys for this frame; UiInput makes the UI's hit tests and clicks;
+//      PressDispatch makes pointer presses and releases on colliders
+//      (onPointerDown / onPointerUp)
+//   2. physics (FramePhase::Physics): PhysicsWorld2D makes fixed steps of
+//      Time::fixedDeltaTime(), each followed by its collision and trigger
+//      calls
 //   3. start() for components that have not started, then update()
 //   4. timed sequences whose wait is over
-//   5. tweens
+//   5. tweens (FramePhase::AfterSequences): TweenSystem
 //   6. lateUpdate()
-//   7. animators and particles, then drawing (by the presentation backend)
+//   7. FramePhase::AfterLateUpdate: AnimationStep (animators and particles),
+//      AudioStep (sound), then DrawStep (drawing, by the presentation)
 //   8. end of frame: delayed destructions that are due are asked for; a
 //      requested scene load replaces the current scene; then objects
 //      destroyed during the frame are removed
@@ -20,31 +27,24 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/task.h"
 #include "platform/scene/game_object.h"
+#include "platform/scene/world_system.h"
 
 namespace pb {
 
-class PhysicsWorld2D;
-class TweenSystem;
-class InputSystem;
-class Presentation;
-struct SceneDescription;
 class CloneContext;
-
-// Hooks that engine services (animators, particles, audio, UI, drawing)
-// register to take part in the frame. Each runs at its place in the order.
-// (Animators, particles and audio are advanced by the World itself.)
-struct FrameHooks {
-    std::vector<std::function<void()>> afterInput;  // UI hit tests and clicks
-    std::function<void()> draw;                     // drawing and presenting
-};
 
 class World {
 public:
+    // How deeply copies may be made from inside the awake/onEnable of other
+    // copies (a copy that copies what it is while it wakes would never end).
+    static constexpr int kMaxNestedCopies = 8;
+
     World();
     ~World();
     World(const World&) = delete;
@@ -53,10 +53,17 @@ public:
     static World* current();
 
     // ---- objects ------------------------------------------------------------
+    // A new object under `parent` (or a root). Under a parent already
+    // Transform::kMaxDepth deep it is refused there (logged) and stays a root.
     GameObject* createObject(std::string name, Transform* parent = nullptr);
     // Copies an object with all its components, field values and children.
     // References inside the copied subtree point into the copy. The copy is
     // named like the original plus " (Clone)".
+    // Refused (null, and one error naming the original) when the copy would
+    // go deeper than Transform::kMaxDepth under `parent`, when it is asked
+    // for while the same original is already being copied (a template whose
+    // awake or onEnable copies itself), or when copies made from inside the
+    // wake-up of copies nest more than kMaxNestedCopies deep.
     GameObject* instantiate(const GameObject& original, Transform* parent = nullptr);
     GameObject* instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
     // Called for every copy once its fields are copied and before it wakes
@@ -131,22 +138,54 @@ public:
 
     // ---- frame --------------------------------------------------------------
     void step(float realDelta);
-    FrameHooks& hooks() { return hooks_; }
 
-    PhysicsWorld2D& physics() { return *physics_; }
-    TweenSystem& tweens() { return *tweens_; }
-    InputSystem& input() { return *input_; }
+    // ---- engine systems -----------------------------------------------------
+    // Registers a system to run at `phase` of every frame, after those
+    // registered there before it; the World owns it and ends it after every
+    // object is gone. One of each type: a second one of a registered type is
+    // refused (logged) and the first is returned. Register before creating
+    // or loading anything (registerEngineSystems does it).
+    template <class T, class... A> T& addSystem(FramePhase phase, A&&... args) {
+        if (T* had = system<T>()) {
+            refuseSecondSystem(typeid(T).name());
+            return *had;
+        }
+        auto made = std::make_unique<T>(std::forward<A>(args)...);
+        T& raw = *made;
+        systems_.push_back({phase, std::type_index(typeid(T)), std::move(made)});
+        return raw;
+    }
+    // The registered system of exactly type T, or null.
+    template <class T> T* system() const {
+        for (auto& s : systems_)
+            if (s.type == std::type_index(typeid(T))) return static_cast<T*>(s.system.get());
+        return nullptr;
+    }
 
-    // ---- used by components and the scene graph -----------------------------
+    // Timed sequences still running (for tests and diagnostics).
+    size_t routineCount() const;
+
+private:
+    // The scene graph reports its changes; components start and stop their
+    // timed sequences.
+    friend class GameObject;
+    friend class Component;
+    friend class Transform;
     void startRoutine(Component& owner, Task task);
     void stopRoutines(const Component& owner);
-    size_t routineCount() const;
     void onActiveChanged(GameObject& obj, bool wasActive);
     void onComponentEnabledChanged(Component& c);
     void onComponentAttached(Component& c);
     void onParentChanged(GameObject& obj, bool wasActive);
 
-private:
+    struct SystemEntry {
+        FramePhase phase;
+        std::type_index type;
+        std::unique_ptr<WorldSystem> system;
+    };
+    void runSystems(FramePhase phase);
+    static void refuseSecondSystem(const char* typeName);
+
     struct Routine;
     void awakeTree(GameObject& obj);
     void enableTree(GameObject& obj);
@@ -154,9 +193,10 @@ private:
     void callEnable(Component& c);
     void callDisable(Component& c);
     void runStarts();
+    std::vector<Ref<Component>> liveComponents() const;
+    void endFrame();
     void runRoutines();
     void flushDestroyed();
-    void dispatchPointer();
     void removeRoot(GameObject* obj);
     void destroyNow(GameObject* obj);
     void tearDown(const std::vector<Ref<GameObject>>& objs);
@@ -172,6 +212,7 @@ private:
     GameObject* cloneTree(const GameObject& src, Transform* parent, CloneContext& ctx,
                           std::vector<std::pair<const Component*, Component*>>& pairs);
     void collectTree(GameObject& obj, std::vector<GameObject*>& out);
+    bool mayCopy(const GameObject& original, const Transform* parent) const;
     GameObject* cloneAndAdopt(const GameObject& original, Transform* parent,
                               const std::function<void(GameObject*)>& place);
     std::vector<Ref<Object>> destroyQueue_;
@@ -183,14 +224,10 @@ private:
     std::string pendingScene_;
     struct SceneSource { std::string name, path, text; };
     std::vector<SceneSource> scenes_;
-    FrameHooks hooks_;
-    std::unique_ptr<PhysicsWorld2D> physics_;
-    std::unique_ptr<TweenSystem> tweens_;
-    std::unique_ptr<InputSystem> input_;
-    Ref<GameObject> pressedObject_;
+    std::vector<SystemEntry> systems_;
+    std::vector<const GameObject*> copying_;  // originals being copied, outermost first
     bool inFrame_ = false;
     int loading_ = 0;
-    double fixedAccumulator_ = 0;
     std::vector<Ref<GameObject>> pendingAdopt_;  // roots of nested loads, adopted by the outer one
     std::vector<TemplateEntry> templates_;
 };

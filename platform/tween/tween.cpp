@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/core/log.h"
+#include "platform/core/time.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/world.h"
 #include "platform/tween/tween_detail.h"
@@ -221,7 +222,9 @@ void TweenHandle::play() {
 // ---- the system ---------------------------------------------------------------
 
 TweenSystem::TweenSystem() = default;
-TweenSystem::~TweenSystem() = default;
+TweenSystem::~TweenSystem() { killAll(); }
+
+void TweenSystem::runFrame(World&) { update(Time::deltaTime(), Time::unscaledDeltaTime()); }
 
 TweenHandle TweenSystem::add(std::shared_ptr<TweenData> d) {
     if (!d) return {};
@@ -315,11 +318,9 @@ namespace tween_detail {
 
 TweenSystem* currentSystem() {
     World* w = World::current();
-    if (!w) {
-        Log::error("Tween: there is no World; the tween is ignored");
-        return nullptr;
-    }
-    return &w->tweens();
+    TweenSystem* tweens = w ? w->system<TweenSystem>() : nullptr;
+    if (!tweens) Log::error("Tween: there is no World with tweens; the tween is ignored");
+    return tweens;
 }
 
 std::shared_ptr<TweenData> make(Object& target, TweenKind kind, float duration) {

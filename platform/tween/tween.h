@@ -18,6 +18,7 @@
 
 #include "platform/core/math.h"
 #include "platform/core/object.h"
+#include "platform/scene/world_system.h"
 
 namespace pb {
 
@@ -104,10 +105,13 @@ private:
     std::shared_ptr<TweenData> d_;
 };
 
-class TweenSystem {
+// Every running tween: an engine system of the World
+// (FramePhase::AfterSequences), found with world.system<TweenSystem>().
+class TweenSystem : public WorldSystem {
 public:
     TweenSystem();
-    ~TweenSystem();
+    // Kills what is left, so handles held elsewhere read as done.
+    ~TweenSystem() override;
     TweenSystem(const TweenSystem&) = delete;
     TweenSystem& operator=(const TweenSystem&) = delete;
 
@@ -115,6 +119,8 @@ public:
     // Advances every tween by this frame's time: game-time tweens by the
     // scaled delta, real-time ones by the real delta.
     void update(float scaledDelta, float realDelta);
+    // One frame: update() by this frame's scaled and real time.
+    void runFrame(World& world) override;
     void killAll();
     size_t activeCount() const;
     // By target (the object whose value the tween changes: the Transform for

@@ -25,12 +25,6 @@ UiState& state() {
 
 constexpr UiRect kCanvasRect{0, 0, Canvas::kReferenceWidth, Canvas::kReferenceHeight};
 
-// The hook the UI adds to a World's after-input list (a named type so that
-// install() can see whether it is there already).
-struct UiInputHook {
-    void operator()() const { UiSystem::processInput(); }
-};
-
 struct UiProvider : EventSystem::Provider {
     bool isPointerOverControl(Vec2 screen) const override { return UiSystem::hit(screen) != nullptr; }
     bool hasSelectedControl() const override { return UiSystem::pressedButton() != nullptr; }
@@ -76,7 +70,6 @@ void Canvas::onEnable() {
     auto& list = state().canvases;
     std::erase_if(list, [this](const Ref<Canvas>& r) { return !r || r.get() == this; });
     list.emplace_back(this);
-    if (World* w = World::current()) UiSystem::install(*w);
 }
 
 void Canvas::onDisable() {
@@ -220,12 +213,10 @@ void UiButton::onDisable() {
 
 // ---- touch handling -------------------------------------------------------------
 
-void UiSystem::install(World& world) {
-    EventSystem::setProvider(&provider);
-    auto& hooks = world.hooks().afterInput;
-    for (auto& h : hooks)
-        if (h.target<UiInputHook>()) return;
-    hooks.emplace_back(UiInputHook{});
+UiInput::UiInput() { EventSystem::setProvider(&provider); }
+
+void UiInput::runFrame(World& world) {
+    if (const InputSystem* in = world.system<InputSystem>()) UiSystem::processInput(*in);
 }
 
 UiGraphic* UiSystem::hit(Vec2 screen) {
@@ -252,10 +243,7 @@ UiButton* UiSystem::pressedButton() {
     return b && b->isActiveAndEnabled() ? b : nullptr;
 }
 
-void UiSystem::processInput() {
-    World* w = World::current();
-    if (!w) return;
-    InputSystem& in = w->input();
+void UiSystem::processInput(const InputSystem& in) {
     Vec2 at = in.mousePosition().xy();
     auto& st = state();
     if (in.pointerDown()) {

@@ -21,8 +21,11 @@
 #include "platform/assets/assets.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/operations.h"
+#include "platform/scene/world_system.h"
 
 namespace pb {
+
+class InputSystem;
 
 // A rectangle in canvas reference pixels (origin bottom left).
 struct UiRect {
@@ -149,22 +152,29 @@ private:
     float pressScale_ = 1;
 };
 
-// Touch handling of every canvas: runs in the frame's after-input hooks and
-// answers the event system. install() is idempotent per World and happens
-// automatically when a canvas is enabled.
+// Touch handling of every canvas: hit tests, button presses and clicks.
 class UiSystem {
 public:
-    static void install(class World& world);
     // The topmost raycast-target graphic at a screen point, or null.
     static UiGraphic* hit(Vec2 screen);
     // The button a graphic belongs to (itself or its nearest ancestor).
     static UiButton* buttonOf(const GameObject& obj);
     static UiButton* pressedButton();
-    // One frame of touch handling (called by the hook).
-    static void processInput();
+    // One frame of touch handling on this frame's input (UiInput calls it).
+    static void processInput(const InputSystem& in);
 
     // Draw order of a canvas: its graphics depth first, parents first.
     static std::vector<UiGraphic*> graphicsInOrder(const Canvas& c);
+};
+
+// The UI's part of the frame: an engine system of the World
+// (FramePhase::Input, after InputSystem and before PressDispatch). Once one is
+// made, the canvases answer the event system (EventSystem::isPointerOverGameObject),
+// so a press on a control does not reach the scene behind it.
+class UiInput : public WorldSystem {
+public:
+    UiInput();
+    void runFrame(World& world) override;
 };
 
 }  // namespace pb

@@ -143,5 +143,27 @@ TEST(HingedPart, FollowsTheFingerWithItsChainAndTurnsTowardsItsFocusOverSeveralF
     s.step();
 }
 
+TEST(TetheredContent, AThreadTemplateThatTiesAThreadToItselfIsRefusedOnceItNestsAndTheSceneRuns) {
+    // The thread template is itself tethered, its thread being the template:
+    // each copy would copy itself as it is switched on.
+    Scenario s;
+    ASSERT_TRUE(s.loadText(R"({"scene": "Tangle",
+        "templates": {"Thread": {"components": [
+            {"type": "LineRenderer"},
+            {"type": "AttacherObjects", "ThreadPrefab": {"template": "Thread"}}]}},
+        "objects": [
+            {"name": "Main Camera", "components": [{"type": "Camera"}]},
+            {"name": "Yo-yo", "components": [
+                {"type": "BoxCollider2D"}, {"type": "AttacherObjects", "ThreadPrefab": {"template": "Thread"}}]}]})"));
+    size_t refusals = 0, threads = 0;
+    for (auto& l : Log::recorded()) refusals += l.text.find("is not copied") != std::string::npos;
+    for (auto* r : s.world().roots()) threads += r->name.starts_with("Thread");
+    EXPECT_EQ(refusals, 1u);
+    EXPECT_EQ(threads, static_cast<size_t>(World::kMaxNestedCopies));
+    s.drag({0, 0}, {2, 1}, 4);
+    s.run(0.5f);
+    EXPECT_NE(s.find("Yo-yo"), nullptr);
+}
+
 }  // namespace
 }  // namespace pb::test

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/app/engine.h"
 #include "platform/audio/audio.h"
 #include "platform/core/statics.h"
 #include "platform/core/time.h"
@@ -43,8 +44,9 @@ Scenario::Scenario() {
     Settings::reload();
 
     world_ = std::make_unique<World>();
+    registerEngineSystems(*world_);
     input_ = std::make_shared<ScriptedInput>();
-    world_->input().setSource(input_);
+    world_->system<InputSystem>()->setSource(input_);
     world_->registerSceneFolder(repoPath("content/scenes"));
 }
 

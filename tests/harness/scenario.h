@@ -1,6 +1,7 @@
 #pragma once
-// Scenario tests: a fresh World with the headless backends, real scene files,
-// and fingers put down, moved and lifted frame by frame.
+// Scenario tests: a fresh World with the engine systems the game registers
+// (registerEngineSystems) and the headless backends, real scene files, and
+// fingers put down, moved and lifted frame by frame.
 //
 //   pb::test::Scenario s;
 //   ASSERT_TRUE(s.loadFile("content/scenes/playroom.json"));

@@ -29,7 +29,7 @@ protected:
         window_ = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_HIDDEN);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         source_ = std::make_shared<SdlInput>(window_, nullptr);
-        s.world().input().setSource(source_);
+        s.world().system<InputSystem>()->setSource(source_);
     }
     void mouse(Uint32 type, int x, int y, Uint32 which = 0) {
         SDL_Event e{};
@@ -61,7 +61,7 @@ protected:
         e.key.keysym.scancode = code;
         source_->handle(e);
     }
-    InputSystem& in() { return s.world().input(); }
+    InputSystem& in() { return *s.world().system<InputSystem>(); }
 
     pb::test::Scenario s;
     SDL_Window* window_ = nullptr;

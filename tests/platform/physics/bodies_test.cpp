@@ -103,7 +103,7 @@ TEST_F(Bodies, BodyAddedAtRunTimeTakesTheCollidersAlongAndGivesThemBack) {
     run(1.5f);
     EXPECT_NEAR(crate->transform().position().y, 1.f, 0.03f);
     EXPECT_NEAR(lid->transform().position().y, 1.7f, 0.03f);
-    EXPECT_EQ(world.physics().colliderCount(), 3u);
+    EXPECT_EQ(world.system<PhysicsWorld2D>()->colliderCount(), 3u);
     EXPECT_EQ(names(Physics2D::overlapPointAll({0, 1.7f})), Strings{"lid"});
 
     // Without the body they are fixed shapes again that follow their transforms.
@@ -116,7 +116,7 @@ TEST_F(Bodies, BodyAddedAtRunTimeTakesTheCollidersAlongAndGivesThemBack) {
     EXPECT_EQ(crate->transform().position(), Vec3(3, 3, 0));
     EXPECT_EQ(names(Physics2D::overlapPointAll({3, 3.7f})), Strings{"lid"});
     EXPECT_EQ(names(Physics2D::overlapPointAll({3, 3})), Strings{"crate"});
-    EXPECT_EQ(world.physics().colliderCount(), 3u);
+    EXPECT_EQ(world.system<PhysicsWorld2D>()->colliderCount(), 3u);
 }
 
 TEST_F(Bodies, KinematicBodyMovesByItsVelocityOnly) {
@@ -165,6 +165,7 @@ TEST_F(Bodies, BeltCarriesWhatLiesOnIt) {
          }) {
         SCOPED_TRACE(c.name);
         World fresh;  // each case in its own world
+        registerEngineSystems(fresh);
         auto makeItem = [&] {
             GameObject* g = fresh.createObject("item");
             g->transform().setPosition(Vec3(0, 0.8f));

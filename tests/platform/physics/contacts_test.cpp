@@ -198,7 +198,7 @@ TEST_F(Contacts, DestroyingTheOtherObjectInACollisionIsSafe) {
     // destroys it before the crate itself is told.
     EXPECT_EQ(log, (Strings{"press: hit crate", "press: hit crate", "press: hit crate"}));
     EXPECT_EQ(world.find("crate"), nullptr);
-    EXPECT_EQ(world.physics().colliderCount(), 1u);
+    EXPECT_EQ(world.system<PhysicsWorld2D>()->colliderCount(), 1u);
     run(0.5f);
 }
 

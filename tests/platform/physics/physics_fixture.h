@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/engine.h"
 #include "platform/core/time.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/world.h"
@@ -36,6 +37,7 @@ class PhysicsTest : public ::testing::Test {
 protected:
     static constexpr float kFrame = 1.f / 60.f;
     World world;
+    PhysicsTest() { registerEngineSystems(world); }
 
     GameObject* object(const std::string& name, Vec2 pos, Transform* parent = nullptr) {
         GameObject* g = world.createObject(name, parent);

@@ -93,12 +93,12 @@ TEST_F(Queries, ConcavePolygonIsHitOnlyWhereItIs) {
     EXPECT_TRUE(l->overlapPoint({0.2f, 1.8f}));
     // One collider however many pieces: listed once.
     EXPECT_EQ(names(Physics2D::overlapCircleAll({1, 1}, 0.3f)), Strings{"L"});
-    EXPECT_EQ(world.physics().fixtureCount(), 2u);
+    EXPECT_EQ(world.system<PhysicsWorld2D>()->fixtureCount(), 2u);
     // New points through the setter count at the next query; points written
     // in place count after the next step.
     l->setPoints({{0, 0}, {2, 0}, {2, 2}, {0, 2}});
     EXPECT_EQ(names(Physics2D::overlapPointAll({1.5f, 1.5f})), Strings{"L"});
-    EXPECT_EQ(world.physics().fixtureCount(), 1u);
+    EXPECT_EQ(world.system<PhysicsWorld2D>()->fixtureCount(), 1u);
     l->points = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     world.step(kFrame);
     EXPECT_TRUE(Physics2D::overlapPointAll({1.5f, 1.5f}).empty());

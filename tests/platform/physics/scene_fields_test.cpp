@@ -66,14 +66,14 @@ TEST(PhysicsSceneFields, CopiesOfATemplateAreBodiesOfTheirOwn) {
         "objects": [{"name": "Spawner"}]})"));
     GameObject* tmpl = s.world().findTemplate("Crate");
     ASSERT_NE(tmpl, nullptr);
-    EXPECT_EQ(s.world().physics().colliderCount(), 0u);  // templates take no part
+    EXPECT_EQ(s.world().system<PhysicsWorld2D>()->colliderCount(), 0u);  // templates take no part
     GameObject* a = s.world().instantiate(*tmpl, Vec3(0, 0), Quat::identity());
     GameObject* b = s.world().instantiate(*tmpl, Vec3(3, 0), Quat::identity());
     a->getComponent<Rigidbody2D>()->setVelocity({1, 0});
     s.run(0.5f);
     EXPECT_NEAR(a->transform().position().x, 0.5f, 0.05f);
     EXPECT_EQ(b->transform().position().x, 3.f);
-    EXPECT_EQ(s.world().physics().colliderCount(), 2u);
+    EXPECT_EQ(s.world().system<PhysicsWorld2D>()->colliderCount(), 2u);
     EXPECT_EQ(a->getComponent<BoxCollider2D>()->size, Vec2(0.5f, 0.5f));
 }
 

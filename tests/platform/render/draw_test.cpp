@@ -91,6 +91,17 @@ protected:
 
 }  // namespace
 
+TEST_F(DrawTest, ASceneWithoutACameraShowsOnlyTheBackgroundAndSaysWhy) {
+    ASSERT_TRUE(s.loadText(R"({"scene": "Unlit", "objects": [
+        {"name": "Block", "scale": [12, 12, 1], "components": [{"type": "SpriteRenderer", "sprite": "shape:white"}]}]})"));
+    EXPECT_TRUE(s.logHas("the scene \"Unlit\" has no camera"));
+    Image img = frame();
+    for (Vec2 at : {Vec2{0, 0}, Vec2{-0.5f, 0.5f}, Vec2{4, -3}})
+        expectColour(img, at, 0, 0, 0, "the background where the block would be");
+    camera();
+    expectColour(frame(), {0, 0}, 255, 255, 255, "the block, once there is a camera");
+}
+
 TEST_F(DrawTest, OrdersByLayerThenOrderThenCreation) {
     camera();
     square("A red", {-3, 0}, 2, {1, 0, 0}, "Default", 5);

@@ -11,7 +11,7 @@ using namespace pb;
 namespace {
 struct Fingers : ::testing::Test {
     pb::test::Scenario s;
-    InputSystem& in() { return s.world().input(); }
+    InputSystem& in() { return *s.world().system<InputSystem>(); }
     TouchPhase phase(int i) { return in().getTouch(i).phase; }
 };
 }  // namespace

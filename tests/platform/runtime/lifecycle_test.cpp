@@ -2,6 +2,7 @@
 // frame the way the game meets them.
 #include <gtest/gtest.h>
 
+#include "platform/core/log.h"
 #include "platform/core/statics.h"
 #include "platform/core/time.h"
 #include "platform/scene/fields.h"
@@ -70,8 +71,34 @@ public:
     }
 };
 
+// Notes its name in g_calls when its place in the frame comes.
+template <FramePhase P, int N = 0>
+class PlaceProbe : public WorldSystem {
+public:
+    explicit PlaceProbe(std::string n) : name(std::move(n)) {}
+    void runFrame(World&) override { g_calls.push_back(name); }
+    std::string name;
+};
+
+// Notes its start, update, late update and a sequence that waits a frame.
+class FrameNotes : public Component {
+public:
+    void start() override {
+        g_calls.push_back("start");
+        startCoroutine(run());
+    }
+    void update() override { g_calls.push_back("update"); }
+    void lateUpdate() override { g_calls.push_back("late"); }
+    Task run() {
+        g_calls.push_back("sequence");
+        co_await nextFrame();
+        g_calls.push_back("sequence");
+    }
+};
+
 }  // namespace
 
+PB_COMPONENT(FrameNotes, Component) {}
 PB_COMPONENT(Recorder, Component) { f.field("label", &Recorder::label); }
 PB_COMPONENT(Waiter, Component) {}
 PB_COMPONENT(Nested, Component) {}
@@ -210,6 +237,34 @@ TEST_F(Lifecycle, NestedSequencesRunInOrder) {
     EXPECT_EQ(n->steps, (std::vector<int>{1, 2, 3, 4}));
     s.run(0.1f);
     EXPECT_EQ(n->steps, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(FrameOrder, RegisteredSystemsRunAtTheirPlacesAroundTheWorldsOwnSteps) {
+    Time::reset();
+    Log::clearRecorded();
+    g_calls.clear();
+    World w;  // only the probes below, registered out of the frame's order
+    w.addSystem<PlaceProbe<FramePhase::AfterLateUpdate>>(FramePhase::AfterLateUpdate, "after late");
+    w.addSystem<PlaceProbe<FramePhase::AfterSequences>>(FramePhase::AfterSequences, "after sequences");
+    auto& input = w.addSystem<PlaceProbe<FramePhase::Input>>(FramePhase::Input, "input");
+    w.addSystem<PlaceProbe<FramePhase::Physics>>(FramePhase::Physics, "physics");
+    w.addSystem<PlaceProbe<FramePhase::Input, 1>>(FramePhase::Input, "input, registered later");
+    auto& again = w.addSystem<PlaceProbe<FramePhase::Input>>(FramePhase::Physics, "a second of a type");
+    EXPECT_EQ(&again, &input);
+    EXPECT_TRUE(Log::contains("a second engine system"));
+    EXPECT_EQ(w.system<PlaceProbe<FramePhase::Physics>>()->name, "physics");
+    EXPECT_EQ((w.system<PlaceProbe<FramePhase::Physics, 1>>()), nullptr);
+
+    w.createObject("Thing")->addComponent<FrameNotes>();
+    w.step(1.f / 60);
+    w.step(1.f / 60);
+    std::vector<std::string> frame = {"input", "input, registered later", "physics"};
+    std::vector<std::string> want = frame;
+    for (const char* c : {"start", "sequence", "update", "after sequences", "late", "after late"})
+        want.push_back(c);
+    want.insert(want.end(), frame.begin(), frame.end());
+    for (const char* c : {"update", "sequence", "after sequences", "late", "after late"}) want.push_back(c);
+    EXPECT_EQ(g_calls, want);
 }
 
 TEST(Transforms, ReparentingKeepsTheWorldPlaceOrTheLocalOne) {

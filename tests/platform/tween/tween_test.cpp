@@ -245,7 +245,7 @@ TEST_F(TweenTest, KillWithOrWithoutCompleting) {
     frames(30, 0.05f);
     EXPECT_FLOAT_EQ(t.position().x, at);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(world.tweens().activeCount(), 0u);
+    EXPECT_EQ(world.system<TweenSystem>()->activeCount(), 0u);
 }
 
 TEST_F(TweenTest, CompletionCallsMayKillOtherTweensInTheSameUpdate) {
@@ -257,7 +257,7 @@ TEST_F(TweenTest, CompletionCallsMayKillOtherTweensInTheSameUpdate) {
     Tween::moveX(b, 1, 0.1f).onComplete([&] { bDone = true; });
     frames(3, 0.05f);
     EXPECT_FALSE(bDone);
-    EXPECT_EQ(world.tweens().activeCount(), 0u);
+    EXPECT_EQ(world.system<TweenSystem>()->activeCount(), 0u);
 }
 
 TEST_F(TweenTest, KillingWithCompletionFromACompletionCallRunsEachOnce) {
@@ -344,7 +344,7 @@ TEST_F(TweenTest, DestroyedTargetEndsQuietly) {
     world.destroy(g2);  // the renderer goes with its object
     frames(10, 0.05f);
     EXPECT_EQ(calls, 0);
-    EXPECT_EQ(world.tweens().activeCount(), 0u);
+    EXPECT_EQ(world.system<TweenSystem>()->activeCount(), 0u);
 }
 
 TEST_F(TweenTest, KillWithCompletionOfADestroyedTargetDoesNotCall) {
