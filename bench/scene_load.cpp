@@ -1,41 +1,82 @@
-// The cost of building a large scene file: 400 shelves, each a drawn sprite
-// with a collider and a placing area whose points are referenced by path, and
-// 400 things copied from a template with a patched sprite. That is about twice
-// the objects of the busiest building.
+// The cost of building scene files: every scene in content/scenes as the
+// game loads it, and a generated scene of 2,000 objects built the way a
+// furnished building is: nested template copies (a shelf of spots, each spot
+// holding a copy of a thing), patched children, list selectors worked out
+// for each copy, paths into the scene from the templates and depth values.
+// Target: the generated scene under 100 ms a load.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/app/engine.h"
+#include "platform/assets/assets.h"
 #include "platform/core/log.h"
+#include "platform/io/services.h"
 #include "platform/scene/world.h"
 
 using namespace pb;
 
 namespace {
 
-std::string makeScene(int shelves) {
-    std::string s =
-        R"({"scene": "Bench", "templates": {"Thing": {"layer": "InteractableObject", "components": [
-        {"type": "SpriteRenderer", "sprite": "emoji:📦", "sortingOrder": 10},
-        {"type": "BoxCollider2D", "size": [0.5, 0.5]}]}},
-      "objects": [)";
-    for (int i = 0; i < shelves; ++i) {
-        std::string name = "Shelf " + std::to_string(i);
-        std::string x = std::to_string(i % 40), y = std::to_string(i / 40);
-        if (i) s += ",";
-        s += R"({"name": ")" + name + R"(", "position": [)" + x + ", " + y + R"(], "components": [
-            {"type": "SpriteRenderer", "sprite": "emoji:🟫"},
-            {"type": "BoxCollider2D", "size": [2, 0.3]},
-            {"type": "PlacingObjectData", "myCollider2D": ")" +
-             name + R"(", "arrayOfPoints": [")" + name + R"(/Point 1", ")" + name + R"(/Point 2"]}],
-          "children": [{"name": "Point 1", "position": [-0.5, 0.2]}, {"name": "Point 2", "position": [0.5, 0.2]}]},
-          {"template": "Thing", "name": "Thing )" +
-             std::to_string(i) + R"(", "position": [)" + x + ", " + y + R"(],
-           "components": [{"type": "SpriteRenderer", "sortingOrder": )" +
-             std::to_string(i) + "}]}";
+constexpr double kTargetMs = 100;
+
+// 106 shelf units of 19 objects: the unit, its sign, its spots holder, 4 spots each with a
+// label and a thing (a copy inside a copy) with its shadow.
+std::string makeFurnishedScene(int units) {
+    std::string s = R"({"scene": "Furnished", "templates": {
+      "Thing": {"layer": "InteractableObject", "scale": "depth", "components": [
+        {"type": "SpriteRenderer", "sprite": "emoji:📦", "sortingOrder": "depth"},
+        {"type": "BoxCollider2D"},
+        {"type": "Interactable", "arrayOfAreasToCollideWith": ["Floor"]}],
+        "children": [{"name": "Shadow", "components": [{"type": "SpriteRenderer", "sprite": "emoji:⚫", "sortingOrder": "depth-1"}]}]},
+      "Spot": {"children": [{"name": "Label"}, {"template": "Thing", "name": "Thing"}]},
+      "Unit": {"components": [
+        {"type": "SpriteRenderer", "sprite": "emoji:🟫"},
+        {"type": "BoxCollider2D", "size": [3, 0.4]},
+        {"type": "PlacingObjectData", "myCollider2D": ".", "arrayOfPoints": {"childrenOf": "./Spots"}}],
+        "children": [
+          {"name": "Sign"},
+          {"name": "Spots", "children": [
+            {"template": "Spot", "name": "Spot 1", "position": [-1.2, 0.3]},
+            {"template": "Spot", "name": "Spot 2", "position": [-0.4, 0.3]},
+            {"template": "Spot", "name": "Spot 3", "position": [0.4, 0.3]}]}]}},
+      "objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera"}]},
+        {"name": "Floor", "position": [0, -3], "components": [{"type": "BoxCollider2D", "size": [400, 2]}]},
+        {"name": "Background", "components": [{"type": "SpriteRenderer", "drawMode": "Sliced", "size": [400, 10]}]},
+        {"name": "Logic", "components": [{"type": "MainScript", "bgTransform": "Background"}, {"type": "ItemMover"}]})";
+    for (int i = 0; i < units; ++i) {
+        std::string x = std::to_string(i * 4 - 200), y = std::to_string(-1 - (i % 4) * 0.5);
+        // Each unit patches its sign and adds a fourth spot, so the selector differs per copy.
+        s += R"(, {"template": "Unit", "name": "Unit )" + std::to_string(i) + R"(", "position": [)" + x + ", " + y +
+             R"(], "children": [{"name": "Sign", "tag": "sign"}, {"name": "Spots", "children": [
+               {"template": "Spot", "name": "Spot 4", "position": [1.2, 0.3]}]}]})";
     }
     return s + "]}";
+}
+
+// Milliseconds a load, after one load to warm the pictures and caches.
+double timeLoads(World& world, const std::string& name, int loads) {
+    if (!world.loadSceneNow(name)) return -1;
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < loads; ++i) world.loadSceneNow(name);
+    auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(t1 - t0).count() / loads;
+}
+
+size_t countObjects(const World& world) {
+    size_t n = 0;
+    std::vector<const GameObject*> stack(world.roots().begin(), world.roots().end());
+    while (!stack.empty()) {
+        const GameObject* g = stack.back();
+        stack.pop_back();
+        ++n;
+        for (auto* c : g->transform().children()) stack.push_back(&c->gameObject());
+    }
+    return n;
 }
 
 }  // namespace
@@ -44,16 +85,25 @@ int main() {
     Log::setPrintLevel(LogLevel::Error);
     World world;
     registerEngineSystems(world);
-    constexpr int kShelves = 400;
-    world.registerSceneText("Bench", makeScene(kShelves));
-    if (!world.loadSceneNow("Bench")) return 1;  // warm up: pictures and caches
+    Files::setPersistentDataPath((std::filesystem::temp_directory_path() / "pebble-bench").string());
 
-    constexpr int kLoads = 20;
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kLoads; ++i) world.loadSceneNow("Bench");
-    auto t1 = std::chrono::steady_clock::now();
-    double ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / kLoads;
-    std::printf("scene file with %d objects (%d template copies, %d path references): %.2f ms per load\n",
-                kShelves * 4, kShelves, kShelves * 3, ms);
+    world.registerSceneFolder(Assets::contentDir() + "/scenes");
+    std::vector<std::string> names = world.sceneNames();
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        double ms = timeLoads(world, name, 20);
+        if (ms < 0) {
+            std::printf("%-12s does not load\n", name.c_str());
+            return 1;
+        }
+        std::printf("%-12s %5zu objects  %7.2f ms per load\n", name.c_str(), countObjects(world), ms);
+    }
+
+    world.registerSceneText("Furnished", makeFurnishedScene(106));
+    double ms = timeLoads(world, "Furnished", 20);
+    if (ms < 0) return 1;
+    std::printf("generated furnished scene: %zu objects from nested template copies with selectors: %.2f ms per "
+                "load (target under %.0f ms: %s)\n",
+                countObjects(world), ms, kTargetMs, ms < kTargetMs ? "met" : "MISSED");
     return 0;
 }
