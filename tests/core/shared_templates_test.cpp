@@ -10,8 +10,10 @@
 #include <ostream>
 #include <set>
 
+#include "core/depth_rule.h"
 #include "core/interactable.h"
 #include "core/item_mover.h"
+#include "core/main_script.h"
 #include "core/placing_object_data.h"
 #include "harness/scenario.h"
 #include "platform/anim/animator.h"
@@ -69,6 +71,20 @@ TEST_F(PlayroomDepth, ThingsOnTheFloorDrawAndSizeAsTheDepthRuleOfTheDragGivesThe
     // Lower is nearer: the grapes, lowest of all, draw over the cat, highest.
     EXPECT_GT(stackOf(*s.get("Room/Grapes").getComponent<Interactable>()).orders.front(),
               stackOf(*s.get("Room/Cat").getComponent<Interactable>()).orders.front());
+}
+
+TEST_F(PlayroomDepth, FurnitureOnTheFloorDrawsByTheSameRuleSoThingsLetGoInFrontDrawInFront) {
+    for (const char* path : {"Room/Chair", "Room/Bin", "Room/Gift"}) {
+        GameObject& g = s.get(path);
+        EXPECT_EQ(g.getComponent<SpriteRenderer>()->sortingOrder,
+                  DepthRule::sortingOrderAt(g.transform().position().y, MainScript::maxHeightFromCenter))
+            << path;
+    }
+    // The duckling let go just in front of the bin is drawn over it.
+    s.drag(s.get("Room/Duckling").transform().position(), {6.6f, -2.9f}, 12);
+    s.run(0.6f);
+    EXPECT_GT(s.get("Duckling").getComponent<SpriteRenderer>()->sortingOrder,
+              s.get("Room/Bin").getComponent<SpriteRenderer>()->sortingOrder);
 }
 
 TEST_F(PlayroomDepth, ThingsSetOnAShelfOrATableDrawAsADropThereWouldDrawThem) {
