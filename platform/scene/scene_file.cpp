@@ -1080,6 +1080,18 @@ std::vector<std::string> readSortingLayers(const Json& doc, const std::string& l
 
 }  // namespace
 
+std::optional<std::string> lateValue(const Component& owner, std::string_view field) {
+    auto& store = lateStore().byOwner;
+    auto it = store.find(&owner);
+    if (it == store.end()) return std::nullopt;
+    for (const LateValue& v : it->second) {
+        if (v.owner.get() != &owner) continue;
+        std::string_view name = v.field ? std::string_view(v.field->name) : std::string_view("scale");
+        if (name == field) return v.value->dump();
+    }
+    return std::nullopt;
+}
+
 DepthRule setDepthRule(DepthRule rule) { return std::exchange(depthRule(), std::move(rule)); }
 
 std::string declaredName(const std::string& jsonText, const std::string& label, std::string* error) {

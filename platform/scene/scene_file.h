@@ -4,6 +4,8 @@
 // their components and field values; a bad file gives one clear error naming
 // the file, the object and the field, and builds nothing.
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,11 @@ struct DepthRule {
     std::function<int(const GameObject& thing, const std::vector<GameObject*>& sceneRoots)> sortingOrder;
     std::function<float(const GameObject& thing, const std::vector<GameObject*>& sceneRoots)> scale;
 };
+// What a template's component (or its transform, for "scale") was given for
+// a field that is worked out for each copy (a scene path, a selector,
+// "depth"), as JSON text; nothing for other fields. For writing scenes back.
+std::optional<std::string> lateValue(const Component& owner, std::string_view field);
+
 // Returns the rule it replaces.
 DepthRule setDepthRule(DepthRule rule);
 

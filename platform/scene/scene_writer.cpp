@@ -6,6 +6,8 @@
 // them), so that a copy lists only what was changed on it.
 #include "platform/scene/scene_writer.h"
 
+#include "platform/scene/scene_file.h"
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -297,7 +299,7 @@ private:
         std::string path = displayPath(g, parentPath);
         ObjectText out;
         if (g.name != defaultName) out.add("name", jsonString(g.name));
-        objectKeys(g, ObjectKeys{}, path, out);
+        objectKeys(g, ObjectKeys{}, path, out, nullptr);
         std::string list;
         for (const Component* c : listedComponents(g)) {
             std::string entry = writeComponent(*c, nullptr, path);
@@ -311,12 +313,22 @@ private:
     }
 
     // tag, layer, active, position, rotation and scale where they differ from `base`.
-    void objectKeys(const GameObject& g, const ObjectKeys& base, const std::string& path, ObjectText& out) {
+    // A value a template works out for each copy ("scale": "depth") is written
+    // as it was given on the template, and always on its copies.
+    void objectKeys(const GameObject& g, const ObjectKeys& base, const std::string& path, ObjectText& out,
+                    const GameObject* original) {
         ObjectKeys mine = ObjectKeys::of(g);
+        auto templateScale = SceneFile::lateValue(g.transform(), "scale");
+        bool copyOfLateScale = original && SceneFile::lateValue(original->transform(), "scale");
         auto key = [&](const char* k, const std::function<std::string(const ObjectKeys&)>& text) {
             try {
+                bool isScale = std::string_view(k) == "scale";
+                if (isScale && templateScale) {
+                    out.add(k, *templateScale);
+                    return;
+                }
                 std::string now = text(mine);
-                if (now != text(base)) out.add(k, now);
+                if (now != text(base) || (isScale && copyOfLateScale)) out.add(k, now);
             } catch (const FieldError& e) {
                 fail(path, "", std::string("key ") + quote(k) + ": " + e.message);
             }
@@ -358,7 +370,15 @@ private:
             changed = true;
         }
         for (const FieldInfo& f : info.fields()) {
-            std::string was = baseline(f, base, original != nullptr);
+            // Values a template works out for each copy (scene paths, selectors,
+            // "depth"): the template keeps what was written, each copy its own.
+            if (auto late = SceneFile::lateValue(c, f.name)) {
+                out += ", " + jsonString(f.name) + ": " + *late;
+                changed = true;
+                continue;
+            }
+            bool perCopy = original && SceneFile::lateValue(*original, f.name);
+            std::string was = perCopy ? std::string() : baseline(f, base, original != nullptr);
             std::string now;
             try {
                 now = f.write(c, *this);
@@ -455,7 +475,7 @@ private:
         std::string path = displayPath(g, parentPath);
         ObjectText out;
         if (!isRoot || g.name != m.original->name) out.add("name", jsonString(g.name));
-        objectKeys(g, ObjectKeys::of(*m.original), path, out);
+        objectKeys(g, ObjectKeys::of(*m.original), path, out, m.original);
 
         // The n-th entry of a type patches the n-th component of it: earlier
         // ones are written (even unchanged) so the count reaches a later one.
