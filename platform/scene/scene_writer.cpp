@@ -6,6 +6,7 @@
 // them), so that a copy lists only what was changed on it.
 #include "platform/scene/scene_writer.h"
 
+#include "platform/io/content_layout.h"
 #include "platform/scene/scene_file.h"
 
 #include <algorithm>
@@ -554,7 +555,12 @@ Result write(const World& world) {
     Result r;
     try {
         Writer w(world);
-        r.text = w.run();
+        // In the layout every content file keeps, so a written scene reads
+        // like one written by hand.
+        std::string layoutError;
+        std::optional<std::string> laidOut = layOutContent(w.run(), layoutError);
+        if (!laidOut) throw WriteError{"the written scene could not be laid out: " + layoutError};
+        r.text = std::move(*laidOut);
         r.ok = true;
     } catch (const WriteError& e) {
         r.error = e.message;

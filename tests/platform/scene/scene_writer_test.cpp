@@ -3,6 +3,7 @@
 // written, references in each of their forms, one clear error for a
 // reference no path can name, and every scene of the game written, loaded
 // again and found the same.
+#include "platform/io/content_layout.h"
 #include "platform/scene/scene_writer.h"
 
 #include <gtest/gtest.h>
@@ -482,7 +483,9 @@ TEST(SceneWriterRoundTrip, EveryGameSceneLoadsBackFromWhatIsWritten) {
         }
         EXPECT_EQ(dumpFirst, dumpSecond);
         EXPECT_EQ(first, second);
-        EXPECT_LT(first.size(), readText(file).size());  // defaults are left out
+        // Written in the layout of every content file (the formatter leaves it as it is).
+        std::string layoutError;
+        EXPECT_EQ(layOutContent(first, layoutError).value_or(layoutError), first);
     }
 }
 
