@@ -527,7 +527,7 @@ private:
         // Named as early as possible so that every message can say which object.
         if (!templateOf && d.contains("name") && d["name"].is_string())
             at.object = joinPath(parentPath, d["name"].get<std::string>());
-        checkKeys(d, at);
+        checkKeys(d, at, keyIsName);
         if (depth >= kMaxDepth)
             at.fail("objects are nested more than " + std::to_string(kMaxDepth) + " deep");
         if (d.contains("remove")) {
@@ -537,12 +537,14 @@ private:
                           : "only a child of a copy can be left out");
         }
 
-        // The template this object is built from, if any.
+        // The template this object is built from, if any. A template file's
+        // "template" key is its own name, so there the base is "base".
         GameObject* base = nullptr;
-        if (d.contains("template") && !keyIsName) {
+        const char* baseKey = keyIsName ? "base" : "template";
+        if (d.contains(baseKey)) {
             Where k = at;
-            k.key = "template";
-            const Json& v = d["template"];
+            k.key = baseKey;
+            const Json& v = d[baseKey];
             if (!v.is_string()) k.fail("expected the name of a template");
             base = ensureTemplate(v.get<std::string>(), true, k);
         }
@@ -553,6 +555,8 @@ private:
             k.key = "name";
             if (!d["name"].is_string()) k.fail("expected a string");
             name = d["name"].get<std::string>();
+        } else if (keyIsName) {
+            name = templateOf->name;
         } else if (base) {
             name = base->name;
         } else if (templateOf) {
@@ -578,9 +582,9 @@ private:
         return obj;
     }
 
-    void checkKeys(const Json& d, const Where& at) {
+    void checkKeys(const Json& d, const Where& at, bool templateFile = false) {
         for (auto& [key, value] : d.items())
-            if (!objectKeys().contains(key))
+            if (!objectKeys().contains(key) && !(templateFile && key == "base"))
                 at.fail("unknown key " + quote(key) + " (an object has " + kObjectKeysList + ")");
     }
 

@@ -446,6 +446,9 @@ TEST_F(SharedTemplatesTest, LoadFromTheContentFolderAndGiveWayToTheScenesOwn) {
     write("d_apple_again.json", R"({"template": "Apple"})");
     write("e_bad_json.json", "{ nope");
     write("f_needs_broken.json", R"({"template": "NeedsBroken", "children": [{"template": "Broken"}]})");
+    // A shared template built from another names it "base"; the rest patches the copy.
+    write("g_green_apple.json", R"({"template": "Green Apple", "base": "Apple", "tag": "green",
+        "components": [{"type": "TestProbe", "count": 3}]})");
 
     ASSERT_TRUE(scenario.loadText(R"({"scene": "Shared",
       "templates": {"Apple": {"components": [{"type": "TestProbe", "label": "scene apple"}]}},
@@ -456,6 +459,13 @@ TEST_F(SharedTemplatesTest, LoadFromTheContentFolderAndGiveWayToTheScenesOwn) {
     EXPECT_EQ(probe("B/Apple").label, "shared apple");
     EXPECT_EQ(probe("B").target.get(), &get("B/Apple"));
     EXPECT_EQ(world().findTemplate("Apple")->getComponent<TestProbe>()->label, "scene apple");
+
+    GameObject* green = world().findTemplate("Green Apple");
+    ASSERT_NE(green, nullptr);
+    EXPECT_EQ(green->name, "Green Apple");
+    EXPECT_EQ(green->tag, "green");
+    EXPECT_EQ(green->getComponent<TestProbe>()->label, "shared apple");
+    EXPECT_EQ(green->getComponent<TestProbe>()->count, 3);
 
     EXPECT_EQ(world().findTemplate("Broken"), nullptr);
     EXPECT_EQ(world().findTemplate("NeedsBroken"), nullptr);
@@ -487,7 +497,18 @@ TEST_F(SceneFileTest, TheExamplesOfTheFormatPageBuild) {
     auto r = build(blocks[0], "scene-format.md");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_TRUE(get("Room/Red Apple").getComponent<SpriteRenderer>());
-    auto t = SceneFile::buildTemplate(world(), blocks.back(), "scene-format.md");
+    // The template files: Coin, then Big Coin built from it.
+    auto blockStarting = [&](const std::string& start) {
+        for (auto& b : blocks)
+            if (b.starts_with(start)) return b;
+        ADD_FAILURE() << "no example starting " << start;
+        return std::string();
+    };
+    auto t = SceneFile::buildTemplate(world(), blockStarting(R"({"template": "Coin")"), "scene-format.md");
     ASSERT_TRUE(t.ok) << t.error;
     EXPECT_EQ(world().findTemplate("Coin"), t.roots.front());
+    auto big = SceneFile::buildTemplate(world(), blockStarting(R"({"template": "Big Coin")"), "scene-format.md");
+    ASSERT_TRUE(big.ok) << big.error;
+    EXPECT_EQ(big.roots.front()->name, "Big Coin");
+    EXPECT_TRUE(big.roots.front()->getComponent<SpriteRenderer>());
 }
