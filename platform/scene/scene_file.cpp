@@ -268,6 +268,15 @@ GameObject* walkPath(const std::string& path, GameObject* from, const std::funct
     return cur;
 }
 
+// "depth+N" counts from the object that stands on the floor: the nearest one
+// at or above it whose own draw order is plain "depth" (a table's legs count
+// from the table), else the object itself.
+const GameObject& depthAnchor(const GameObject& g, const std::set<const GameObject*>& plain) {
+    for (const Transform* t = &g.transform(); t; t = t->parent())
+        if (plain.contains(&t->gameObject())) return t->gameObject();
+    return g;
+}
+
 // The depth rule's values for a thing, or an error saying that the game has none.
 int depthOrderFor(const GameObject& thing, const std::vector<GameObject*>& roots) {
     if (!depthRule().sortingOrder) throw FieldError{"\"depth\" needs the game's depth rule, and none is set"};
@@ -294,9 +303,18 @@ public:
     }
     void deferDepthOrder(int offset, std::function<void(int)> apply) override {
         if (!thing) throw FieldError{"\"depth\" is only for a component's draw order"};
-        apply(depthOrderFor(*thing, world_.roots()) + offset);
+        depthOrders.push_back({Ref<GameObject>(thing), offset, std::move(apply), label});
     }
     GameObject* thing = nullptr;
+    std::string label;
+    struct DepthOrder {
+        Ref<GameObject> thing;
+        int offset;
+        std::function<void(int)> apply;
+        std::string label;
+    };
+    // Worked out once every value of the copy is read (a part counts from its thing).
+    std::vector<DepthOrder> depthOrders;
 
 private:
     GameObject* resolve(const Json& v) {
@@ -895,11 +913,14 @@ private:
             g->transform().setLocalScale({k, k, k});
         }
         depthScales_.clear();
+        std::set<const GameObject*> plain;
+        for (auto& o : depthOrders_)
+            if (o.offset == 0 && o.thing) plain.insert(o.thing.get());
         for (auto& o : depthOrders_) {
             GameObject* g = o.thing.get();
             if (!g) continue;
             try {
-                o.apply(depthOrderFor(*g, sceneRoots) + o.offset);
+                o.apply(depthOrderFor(depthAnchor(*g, plain), sceneRoots) + o.offset);
             } catch (const FieldError& e) {
                 o.where.fail(e.message);
             }
@@ -996,6 +1017,7 @@ private:
 // Late values of copies made by game code: read at once against the scene.
 void applyAtRuntime(World& world, std::vector<LateValue>& values) {
     std::vector<Component*> touched;
+    std::vector<RuntimeContext::DepthOrder> depthOrders;
     for (LateValue& v : values) {
         Component* comp = v.owner.get();
         if (!comp) continue;
@@ -1009,10 +1031,24 @@ void applyAtRuntime(World& world, std::vector<LateValue>& values) {
             }
             RuntimeContext ctx(world, v.anchor.get());
             ctx.thing = &g;
+            ctx.label = where;
             v.field->load(*comp, JsonView(v.value.get()), ctx);
+            for (auto& o : ctx.depthOrders) depthOrders.push_back(std::move(o));
             touched.push_back(comp);
         } catch (const FieldError& e) {
             Log::error(where + e.message);
+        }
+    }
+    std::set<const GameObject*> plain;
+    for (auto& o : depthOrders)
+        if (o.offset == 0 && o.thing) plain.insert(o.thing.get());
+    for (auto& o : depthOrders) {
+        GameObject* g = o.thing.get();
+        if (!g) continue;
+        try {
+            o.apply(depthOrderFor(depthAnchor(*g, plain), world.roots()) + o.offset);
+        } catch (const FieldError& e) {
+            Log::error(o.label + e.message);
         }
     }
     for (Component* c : touched)

@@ -305,7 +305,9 @@ TEST_F(DepthValuesTest, DrawOrdersAndSizesComeFromTheDepthRule) {
       {"template": "Ball", "name": "Ball 1", "position": [0, -3]},
       {"template": "Ball", "name": "Ball 2", "position": [0, -4], "scale": 2,
        "components": [{"type": "TestLists", "order": 7}]},
-      {"name": "Kept", "scale": 0.5, "components": [{"type": "TestLists", "order": 12}]})",
+      {"name": "Kept", "scale": 0.5, "components": [{"type": "TestLists", "order": 12}]},
+      {"name": "Table", "position": [0, -1], "components": [{"type": "TestLists", "order": "depth"}], "children": [
+        {"name": "Leg", "position": [0, -1], "components": [{"type": "TestLists", "order": "depth-2"}]}]})",
                              R"("Ball": {"scale": "depth", "components": [{"type": "TestLists", "order": "depth-1"}]})"));
     ASSERT_TRUE(r.ok) << r.error;
     // World height -2: order 200, size 1.2; the bow draws two above the toy.
@@ -319,6 +321,9 @@ TEST_F(DepthValuesTest, DrawOrdersAndSizesComeFromTheDepthRule) {
     EXPECT_FLOAT_EQ(get("Ball 2").transform().localScale().x, 2.f);
     EXPECT_EQ(get("Kept").getComponent<TestLists>()->order, 12);
     EXPECT_FLOAT_EQ(get("Kept").transform().localScale().x, 0.5f);
+    // A part counts from the object above it that stands on the floor (its legs stay under the table).
+    EXPECT_EQ(get("Table").getComponent<TestLists>()->order, 100);
+    EXPECT_EQ(get("Table/Leg").getComponent<TestLists>()->order, 98);
 
     // A copy made by code takes the rule where it is made.
     GameObject* made = world().instantiate(*world().findTemplate("Ball"), Vec3(0, -2, 0), Quat());
