@@ -7,6 +7,9 @@ add_test(NAME app_rejects_unknown_option COMMAND $<TARGET_FILE:pebblestreet> --f
 set_tests_properties(app_rejects_unknown_option PROPERTIES WILL_FAIL TRUE)
 add_test(NAME app_rejects_missing_scene COMMAND $<TARGET_FILE:pebblestreet> --headless --frames 1 --scene "No Such Scene")
 set_tests_properties(app_rejects_missing_scene PROPERTIES WILL_FAIL TRUE)
+add_test(NAME app_refuses_hostile_numbers_and_files
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/hostile_numbers.sh $<TARGET_FILE:pebblestreet> ${CMAKE_BINARY_DIR}/hostile-numbers)
+set_tests_properties(app_refuses_hostile_numbers_and_files PROPERTIES TIMEOUT 120)
 add_test(NAME app_help COMMAND $<TARGET_FILE:pebblestreet> --help)
 set_tests_properties(app_help PROPERTIES PASS_REGULAR_EXPRESSION "--input-script")
 add_test(NAME app_window_and_headless_play_the_same
