@@ -27,7 +27,8 @@ const char* usage() {
 namespace {
 // The whole of `s` is one whole number that fits `out` (no sign for an
 // unsigned one).
-template <class T> bool toInt(const char* s, T& out) {
+template <class T>
+bool toInt(const char* s, T& out) {
     auto end = s + std::strlen(s);
     auto [p, ec] = std::from_chars(s, end, out);
     return ec == std::errc() && p == end;
@@ -51,7 +52,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!v) return false;
             long long n = 0;
             if (!toInt(v, n) || n < 1 || n > INT_MAX) {
-                error = a + " needs a whole number from 1 to " + std::to_string(INT_MAX) + ", not \"" + v + "\"";
+                error =
+                    a + " needs a whole number from 1 to " + std::to_string(INT_MAX) + ", not \"" + v + "\"";
                 return false;
             }
             out = static_cast<int>(n);
@@ -70,7 +72,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!v) return std::nullopt;
             unsigned long long seed = 0;
             if (!toInt(v, seed)) {
-                error = a + " needs a whole number from 0 to " + std::to_string(ULLONG_MAX) + ", not \"" + v + "\"";
+                error = a + " needs a whole number from 0 to " + std::to_string(ULLONG_MAX) + ", not \"" + v +
+                        "\"";
                 return std::nullopt;
             }
             o.seed = seed;

@@ -20,7 +20,7 @@ namespace {
 // Hundredths of a unit, truncated toward zero, held within 2^40 either way so
 // that the arithmetic below never overflows (a NaN counts as 0).
 long long hundredths(float v) {
-    constexpr double kFar = 1099511627776.0;  // 2^40
+    constexpr double kFar = 1099511627776.0;                // 2^40
     double h = std::trunc(static_cast<double>(v * 100.f));  // the product in single precision
     if (std::isnan(h)) return 0;
     return static_cast<long long>(std::clamp(h, -kFar, kFar));

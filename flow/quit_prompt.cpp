@@ -19,7 +19,8 @@ PB_COMPONENT(QuitPrompt, Component) {
 }
 
 void QuitPrompt::awake() {
-    if (!panel) Log::error("QuitPrompt on \"" + name() + "\" has no panel to show: the back key does nothing");
+    if (!panel)
+        Log::error("QuitPrompt on \"" + name() + "\" has no panel to show: the back key does nothing");
     setShown(false);
 }
 

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "platform/io/content_file.h"
-
 #include "platform/render/camera.h"
 
 namespace pb {
@@ -54,7 +53,8 @@ std::unique_ptr<InputScript> InputScript::parse(const std::string& text, std::st
             if (!(words >> w)) return false;
             const char* first = w.data() + (w.size() > 1 && w[0] == '+' ? 1 : 0);
             auto [p, ec] = std::from_chars(first, w.data() + w.size(), out);
-            if (p != w.data() + w.size() || (ec != std::errc() && ec != std::errc::result_out_of_range)) return false;
+            if (p != w.data() + w.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+                return false;
             if (ec == std::errc() && std::isfinite(out) && std::fabs(out) <= kMaxCoordinate) return true;
             at = line.find_first_not_of(" \t\r", static_cast<size_t>(start));
             why = "\"" + w + "\" is not a coordinate from -1e6 to 1e6";

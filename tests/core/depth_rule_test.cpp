@@ -1,12 +1,13 @@
 // Things set up in a scene file with "depth" values stand exactly as the drag
 // code would put them there: same draw order, same size, with the scene's own
 // background and item mover settings.
+#include "core/depth_rule.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <string>
 
-#include "core/depth_rule.h"
 #include "core/interactable.h"
 #include "platform/render/renderers.h"
 #include "scenario.h"
@@ -62,7 +63,7 @@ TEST(DepthRuleTest, FarHeightsSaturateAtTheHighestOrder) {
         {-big, big, DepthRule::kMaxSortingOrder},
         {-inf, 4, DepthRule::kMaxSortingOrder},
         {0, inf, DepthRule::kMaxSortingOrder},
-        {inf, inf, 0},  // both held at the same far end
+        {inf, inf, 0},                                           // both held at the same far end
         {std::numeric_limits<float>::quiet_NaN(), 4, 400 * 35},  // no height: at 0
     };
     for (const Case& c : cases)

@@ -2,9 +2,10 @@
 // scene adds with one line: back opens it, a second back or the play-on
 // picture closes it and the room plays on, the house asks the app to quit;
 // while it is up a touch does not reach the room.
+#include "flow/quit_prompt.h"
+
 #include <gtest/gtest.h>
 
-#include "flow/quit_prompt.h"
 #include "harness/scenario.h"
 #include "platform/audio/audio.h"
 #include "platform/io/services.h"
