@@ -1,19 +1,21 @@
 // pebblestreet: the game's executable. Opens the window (or runs headless),
 // loads the first scene and runs the frame loop.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 
 #include "app/options.h"
 #include "core/game_info.h"
 #include "platform/app/engine.h"
 #include "platform/app/presentation.h"
+#include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
 #include "platform/io/services.h"
-#include "platform/assets/assets.h"
 #include "platform/scene/scene_dump.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_writer.h"
@@ -25,6 +27,9 @@ using namespace pb;
 namespace {
 
 constexpr float kHeadlessFrame = 1.f / 60.f;
+// An input script longer than this is a mistake (a day of frames with a
+// command on each is a few megabytes).
+constexpr std::uintmax_t kMaxInputScriptBytes = 16u << 20;
 // The scenes the game may start on, best first, until the menus exist.
 const char* kStartScenes[] = {"1. MainMenu Scene", "Playroom", "Sample"};
 
@@ -67,6 +72,36 @@ bool resolveScene(World& world, const std::string& wanted, std::string& name, st
     return false;
 }
 
+// Why `path` cannot be read as a file of `what` ("" when it can): it is
+// missing, a folder, not a plain file (a device such as /dev/zero never
+// ends) or larger than `maxBytes`.
+std::string unreadableFile(const std::string& path, const char* what, std::uintmax_t maxBytes) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto status = fs::status(path, ec);
+    if (!fs::exists(status)) return "there is no file " + path;
+    if (fs::is_directory(status)) return path + " is a folder, not " + what;
+    if (!fs::is_regular_file(status)) return path + " is not a plain file, so it cannot be " + what;
+    auto size = fs::file_size(path, ec);
+    if (ec) return "cannot read " + path + ": " + ec.message();
+    if (size > maxBytes)
+        return path + " is too large to be " + what + " (" + std::to_string(size) + " bytes, at most " +
+               std::to_string(maxBytes) + ")";
+    return "";
+}
+
+// Reads and parses --input-script; null with the reason in `error`.
+std::unique_ptr<InputScript> readInputScript(const std::string& path, std::string& error) {
+    error = unreadableFile(path, "an input script", kMaxInputScriptBytes);
+    if (!error.empty()) return nullptr;
+    auto text = Files::readText(path);
+    if (!text) {
+        error = "cannot read the input script " + path;
+        return nullptr;
+    }
+    return InputScript::parse(*text, &error, path);
+}
+
 bool dumpScene(const World& world, const app::Options& opt) {
     if (opt.dumpScene.empty() || SceneDump::writeFile(world, opt.dumpScene)) return true;
     std::fprintf(stderr, "pebblestreet: cannot write %s\n", opt.dumpScene.c_str());
@@ -103,10 +138,28 @@ int main(int argc, char** argv) {
         std::fputs(app::usage(), stdout);
         return 0;
     }
-    if (!opt.printSave.empty()) return printSaveFile(opt.printSave, std::cout, std::cerr);
+    if (!opt.printSave.empty()) {
+        // A folder or a device is no save file: refused like a bad option.
+        // (A file that is there but damaged is the reader's to explain.)
+        error = unreadableFile(opt.printSave, "a save file", std::numeric_limits<std::uintmax_t>::max());
+        if (!error.empty() && Files::exists(opt.printSave)) {
+            std::fprintf(stderr, "pebblestreet: %s\n", error.c_str());
+            return 2;
+        }
+        return printSaveFile(opt.printSave, std::cout, std::cerr);
+    }
     if (opt.headless && !opt.screenshot.empty()) {
         std::fprintf(stderr, "pebblestreet: --screenshot needs a window (use SDL_VIDEODRIVER=offscreen instead of --headless)\n");
         return 2;
+    }
+    // Read before anything is logged, so a bad script gives one line.
+    std::unique_ptr<InputScript> script;
+    if (!opt.inputScript.empty()) {
+        script = readInputScript(opt.inputScript, error);
+        if (!script) {
+            std::fprintf(stderr, "pebblestreet: %s\n", error.c_str());
+            return 2;
+        }
     }
 
     Log::setPrintLevel(LogLevel::Info);
@@ -121,18 +174,7 @@ int main(int argc, char** argv) {
     world.registerSceneFolder(Assets::contentDir() + "/scenes");
 
     std::shared_ptr<ScriptedInput> scripted;
-    std::unique_ptr<InputScript> script;
-    if (!opt.inputScript.empty()) {
-        auto text = Files::readText(opt.inputScript);
-        if (!text) {
-            std::fprintf(stderr, "pebblestreet: cannot read the input script %s\n", opt.inputScript.c_str());
-            return 2;
-        }
-        script = InputScript::parse(*text, &error, opt.inputScript);
-        if (!script) {
-            std::fprintf(stderr, "pebblestreet: %s\n", error.c_str());
-            return 2;
-        }
+    if (script) {
         scripted = std::make_shared<ScriptedInput>();
         input.setSource(scripted);
     }
@@ -148,7 +190,7 @@ int main(int argc, char** argv) {
     }
 
     if (opt.headless) {
-        for (int frame = 0; opt.frames < 0 || frame < opt.frames; ++frame) {
+        for (long long frame = 0; opt.frames < 0 || frame < opt.frames; ++frame) {
             if (script && scripted) script->beforeFrame(*scripted);
             world.step(kHeadlessFrame);
             if (Device::quitRequested() || input.quitRequested()) break;
@@ -170,7 +212,7 @@ int main(int argc, char** argv) {
     window->attach(world, !scripted);
     Audio::openDevice();
     int status = 0;
-    for (int frame = 1; opt.frames < 0 || frame <= opt.frames; ++frame) {
+    for (long long frame = 1; opt.frames < 0 || frame <= opt.frames; ++frame) {
         if (script && scripted) script->beforeFrame(*scripted);
         // Scripted runs step a fixed frame so they play the same everywhere.
         world.step(scripted ? kHeadlessFrame : window->pace());

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 namespace pb::app {
@@ -24,7 +25,10 @@ const char* usage() {
 }
 
 namespace {
-bool toInt(const char* s, long long& out) {
+// The whole of `s` is one whole number that fits `out` (no sign for an
+// unsigned one).
+template <class T>
+bool toInt(const char* s, T& out) {
     auto end = s + std::strlen(s);
     auto [p, ec] = std::from_chars(s, end, out);
     return ec == std::errc() && p == end;
@@ -42,29 +46,37 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             }
             return argv[++i];
         };
-        auto number = [&](long long lo, long long& out) {
+        // A count of frames, from 1 to the largest the frame loops count to.
+        auto count = [&](int& out) {
             const char* v = value("a number");
             if (!v) return false;
-            if (!toInt(v, out) || out < lo) {
-                error = a + " needs a whole number of at least " + std::to_string(lo) + ", not \"" + v + "\"";
+            long long n = 0;
+            if (!toInt(v, n) || n < 1 || n > INT_MAX) {
+                error =
+                    a + " needs a whole number from 1 to " + std::to_string(INT_MAX) + ", not \"" + v + "\"";
                 return false;
             }
+            out = static_cast<int>(n);
             return true;
         };
-        long long n = 0;
         if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--frames") {
-            if (!number(1, n)) return std::nullopt;
-            o.frames = static_cast<int>(n);
+            if (!count(o.frames)) return std::nullopt;
         } else if (a == "--after-frames") {
-            if (!number(1, n)) return std::nullopt;
-            o.screenshotAfter = static_cast<int>(n);
+            if (!count(o.screenshotAfter)) return std::nullopt;
         } else if (a == "--seed") {
-            if (!number(0, n)) return std::nullopt;
-            o.seed = static_cast<unsigned long long>(n);
+            const char* v = value("a number");
+            if (!v) return std::nullopt;
+            unsigned long long seed = 0;
+            if (!toInt(v, seed)) {
+                error = a + " needs a whole number from 0 to " + std::to_string(ULLONG_MAX) + ", not \"" + v +
+                        "\"";
+                return std::nullopt;
+            }
+            o.seed = seed;
         } else if (a == "--scene" || a == "--screenshot" || a == "--data-dir" || a == "--input-script" ||
                    a == "--print-save" || a == "--dump-scene" || a == "--write-scene") {
             const char* v = value("a value");

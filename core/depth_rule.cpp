@@ -4,6 +4,7 @@
 // copies made while a scene plays.
 #include "core/depth_rule.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,12 +16,20 @@
 
 namespace pb {
 
+namespace {
+// Hundredths of a unit, truncated toward zero, held within 2^40 either way so
+// that the arithmetic below never overflows (a NaN counts as 0).
+long long hundredths(float v) {
+    constexpr double kFar = 1099511627776.0;                // 2^40
+    double h = std::trunc(static_cast<double>(v * 100.f));  // the product in single precision
+    if (std::isnan(h)) return 0;
+    return static_cast<long long>(std::clamp(h, -kFar, kFar));
+}
+}  // namespace
+
 int DepthRule::sortingOrderAt(float y, float maxHeightFromCenter) {
-    // Both products in single precision, truncated toward zero.
-    float top = maxHeightFromCenter * 100.f;
-    float here = y * 100.f;
-    int d = std::abs(static_cast<int>(top) - static_cast<int>(here));
-    return d * Interactable::kOrdersPerHundredth;
+    long long d = std::llabs(hundredths(maxHeightFromCenter) - hundredths(y));
+    return static_cast<int>(std::min<long long>(d * Interactable::kOrdersPerHundredth, kMaxSortingOrder));
 }
 
 float DepthRule::scaleAt(const ItemMover& mover, float y) { return mover.scaleForHeight(y); }

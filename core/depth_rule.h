@@ -10,8 +10,14 @@ namespace pb {
 class ItemMover;
 
 namespace DepthRule {
+// The highest draw order the rule gives: things farther below the top than
+// that (only in broken content, a background of 1e30 units) all get it. It
+// leaves room below int's end for the small offsets that stack pictures on
+// one thing ("depth+1") and the shifts of a lifted thing.
+inline constexpr int kMaxSortingOrder = 1'000'000'000;
 // The draw order of a thing whose feet are at world height `y`, under a
-// background `maxHeightFromCenter` high above its centre.
+// background `maxHeightFromCenter` high above its centre: 0 to
+// kMaxSortingOrder.
 int sortingOrderAt(float y, float maxHeightFromCenter);
 // The uniform size the scene's item mover gives a thing at world height `y`.
 float scaleAt(const ItemMover& mover, float y);

@@ -50,6 +50,9 @@ public:
     virtual bool isPlaying(const AudioSource& s) const = 0;
     virtual void sourceGone(AudioSource& s) = 0;
     virtual void update() = 0;  // once a frame: volumes, finished sounds
+    // The sources whose main sound is still playing here, so that a backend
+    // that takes over (the device opening or closing) plays them on.
+    virtual std::vector<AudioSource*> playingMainSounds() const = 0;
 };
 
 // The sound part of the frame: an engine system of the World
@@ -62,7 +65,11 @@ public:
 
 namespace Audio {
 AudioBackend& backend();
-void setBackend(std::unique_ptr<AudioBackend> b);  // null: the silent one
+// Replaces the backend (null: the silent one). Main sounds still playing on
+// the old one start again from their beginning on the new one, so music
+// that started before the device opened is heard; one-shots are short and
+// are not carried over.
+void setBackend(std::unique_ptr<AudioBackend> b);
 // Opens the sound device (once there is a window) and installs the mixer
 // backend. Without a device it logs why and keeps the silent backend.
 // Returns whether sound is on.

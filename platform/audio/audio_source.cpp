@@ -62,9 +62,12 @@ constexpr size_t kMaxPlayed = 10000;
 AudioBackend& backend() { return *slot(); }
 
 void setBackend(std::unique_ptr<AudioBackend> b) {
+    std::vector<AudioSource*> playing = slot()->playingMainSounds();
     // The old backend goes first: a device is closed before another opens.
     slot().reset();
     slot() = b ? std::move(b) : audio_detail::makeNullBackend();
+    for (AudioSource* s : playing)
+        if (s->clip && s->isActiveAndEnabled()) slot()->play(*s);
 }
 
 bool openDevice() {

@@ -82,6 +82,15 @@ public:
         return false;
     }
     void sourceGone(AudioSource& s) override { release(s, false); }
+    std::vector<AudioSource*> playingMainSounds() const override {
+        std::vector<AudioSource*> out;
+        for (size_t ch = 0; ch < channels_.size(); ++ch) {
+            const Voice& v = channels_[ch];
+            if (v.main && v.owner && v.clip == v.owner->clip.get() && Mix_Playing(static_cast<int>(ch)))
+                out.push_back(v.owner);
+        }
+        return out;
+    }
     void update() override {
         for (size_t ch = 0; ch < channels_.size(); ++ch) {
             Voice& v = channels_[ch];

@@ -22,14 +22,19 @@ public:
         voices_[&s].oneShotEnds.push_back(Time::time() + c.length);
     }
     bool isPlaying(const AudioSource& s) const override {
-        auto it = voices_.find(&s);
+        auto it = voices_.find(const_cast<AudioSource*>(&s));
         if (it == voices_.end()) return false;
-        const Voices& v = it->second;
+        if (mainPlaying(s, it->second)) return true;
         double now = Time::time();
-        if (v.clip && v.clip == s.clip && (v.loop || now < v.start + v.clip->length)) return true;
-        for (double end : v.oneShotEnds)
+        for (double end : it->second.oneShotEnds)
             if (now < end) return true;
         return false;
+    }
+    std::vector<AudioSource*> playingMainSounds() const override {
+        std::vector<AudioSource*> out;
+        for (auto& [s, v] : voices_)
+            if (mainPlaying(*s, v)) out.push_back(s);
+        return out;
     }
     void sourceGone(AudioSource& s) override { voices_.erase(&s); }
     void update() override {
@@ -50,7 +55,11 @@ private:
         double start = 0;
         std::vector<double> oneShotEnds;
     };
-    std::unordered_map<const AudioSource*, Voices> voices_;
+    // The main sound is the clip the source still holds, and it has not run out.
+    static bool mainPlaying(const AudioSource& s, const Voices& v) {
+        return v.clip && v.clip == s.clip && (v.loop || Time::time() < v.start + v.clip->length);
+    }
+    std::unordered_map<AudioSource*, Voices> voices_;
 };
 
 }  // namespace

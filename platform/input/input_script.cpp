@@ -1,14 +1,20 @@
 #include "platform/input/input_script.h"
 
+#include <charconv>
+#include <cmath>
 #include <sstream>
 
 #include "platform/io/content_file.h"
-
 #include "platform/render/camera.h"
 
 namespace pb {
 
 namespace {
+// Farther out than any room (a few dozen units wide, a few thousand pixels)
+// a point is a mistake, and near the float limits it turns into infinities
+// on its way to the screen.
+constexpr float kMaxCoordinate = 1e6f;
+
 Vec2 toScreen(bool pixels, float x, float y) {
     if (pixels) return {x, y};
     Camera* cam = Camera::main();
@@ -39,8 +45,23 @@ std::unique_ptr<InputScript> InputScript::parse(const std::string& text, std::st
         at = line.find_first_not_of(" \t\r");
         Command c;
         c.line = number;
+        // One coordinate: a finite number no farther out than kMaxCoordinate.
+        std::string why;
+        auto readCoordinate = [&](float& out) {
+            std::streampos start = words.tellg();
+            std::string w;
+            if (!(words >> w)) return false;
+            const char* first = w.data() + (w.size() > 1 && w[0] == '+' ? 1 : 0);
+            auto [p, ec] = std::from_chars(first, w.data() + w.size(), out);
+            if (p != w.data() + w.size() || (ec != std::errc() && ec != std::errc::result_out_of_range))
+                return false;
+            if (ec == std::errc() && std::isfinite(out) && std::fabs(out) <= kMaxCoordinate) return true;
+            at = line.find_first_not_of(" \t\r", static_cast<size_t>(start));
+            why = "\"" + w + "\" is not a coordinate from -1e6 to 1e6";
+            return false;
+        };
         auto readPoint = [&](bool withFrames) {
-            if (!(words >> c.x >> c.y)) return false;
+            if (!readCoordinate(c.x) || !readCoordinate(c.y)) return false;
             if (withFrames && !(words >> c.frames)) c.frames = 1;
             return c.frames >= 0;
         };
@@ -50,11 +71,11 @@ std::unique_ptr<InputScript> InputScript::parse(const std::string& text, std::st
         } else if (word == "down" || word == "downpx") {
             c.op = Op::Down;
             c.pixels = word == "downpx";
-            if (!readPoint(false)) return fail(word + " takes x and y");
+            if (!readPoint(false)) return fail(why.empty() ? word + " takes x and y" : why);
         } else if (word == "move" || word == "movepx") {
             c.op = Op::Move;
             c.pixels = word == "movepx";
-            if (!readPoint(true)) return fail(word + " takes x, y and optionally frames");
+            if (!readPoint(true)) return fail(why.empty() ? word + " takes x, y and optionally frames" : why);
         } else if (word == "up") {
             c.op = Op::Up;
         } else if (word == "cancel") {

@@ -1,5 +1,7 @@
 // Point, circle and ray queries against the colliders, each brought up to
-// date first.
+// date first. A query given a point, radius or direction that is not a
+// finite number finds nothing, and Box2D never sees it (its tree asserts on
+// rays of no length and takes NaN points to be inside every polygon).
 #include <box2d/b2_distance.h>
 
 #include <algorithm>
@@ -44,10 +46,13 @@ bool circleTouches(b2Fixture* f, b2Vec2 centre, float radius) {
     return false;
 }
 
+bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
 }  // namespace
 
 // Exact point test of one collider, brought up to date first.
 bool PhysicsWorld2D::Impl::contains(ColliderData& d, b2Vec2 p) {
+    if (!finite(fromB2(p))) return false;
     syncCollider(d);
     for (b2Fixture* f : d.fixtures)
         if (f->GetBody()->IsEnabled() && f->TestPoint(p)) return true;
@@ -88,6 +93,7 @@ std::vector<Collider2D*> PhysicsWorld2D::Impl::queryArea(b2AABB box, LayerMask m
 }
 
 std::vector<Collider2D*> PhysicsWorld2D::Impl::overlapCircle(Vec2 c, float r, LayerMask mask) {
+    if (!finite(c) || !std::isfinite(r)) return {};
     syncForQuery();
     r = std::max(r, 0.f);
     b2AABB box;
@@ -98,6 +104,7 @@ std::vector<Collider2D*> PhysicsWorld2D::Impl::overlapCircle(Vec2 c, float r, La
 }
 
 std::vector<Collider2D*> PhysicsWorld2D::Impl::overlapPoint(Vec2 p, LayerMask mask) {
+    if (!finite(p)) return {};
     syncForQuery();
     return pointQuery(toB2(p), mask);
 }
@@ -111,15 +118,20 @@ std::vector<Collider2D*> PhysicsWorld2D::Impl::pointQuery(b2Vec2 p, LayerMask ma
 
 std::vector<RaycastHit2D> PhysicsWorld2D::Impl::raycast(Vec2 origin, Vec2 direction, float distance,
                                                         LayerMask mask) {
-    syncForQuery();
     std::vector<RaycastHit2D> hits;
     float dirLen = direction.length();
-    if (!(dirLen > 0)) return hits;
+    if (!finite(origin) || !std::isfinite(dirLen) || !(dirLen > 0) || std::isnan(distance)) return hits;
+    syncForQuery();
     Vec2 dir = direction * (1.f / dirLen);
-    float len = distance < 0 ? kUnlimitedRay : distance;
+    float len = distance < 0 || std::isinf(distance) ? kUnlimitedRay : distance;
     // A collider that contains the origin is hit where the ray starts.
     for (Collider2D* c : pointQuery(toB2(origin), mask)) hits.push_back({c, origin, dir * -1.f, 0.f});
-    if (len > 0) castRay(origin, dir, len, mask, hits);
+    // Far out a ray can be too short to move its end off its start in
+    // floats, a tiny one too short to have a length squared, and a long one
+    // can overflow: then only the start counts.
+    Vec2 end = origin + dir * len;
+    Vec2 span = end - origin;
+    if (finite(end) && span.x * span.x + span.y * span.y > 0) castRay(origin, dir, len, mask, hits);
     auto key = [](const RaycastHit2D& h) { return std::llround(h.distance / kRayTieResolution); };
     std::sort(hits.begin(), hits.end(), [&](const RaycastHit2D& x, const RaycastHit2D& y) {
         if (key(x) != key(y)) return key(x) < key(y);

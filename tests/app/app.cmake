@@ -7,6 +7,9 @@ add_test(NAME app_rejects_unknown_option COMMAND $<TARGET_FILE:pebblestreet> --f
 set_tests_properties(app_rejects_unknown_option PROPERTIES WILL_FAIL TRUE)
 add_test(NAME app_rejects_missing_scene COMMAND $<TARGET_FILE:pebblestreet> --headless --frames 1 --scene "No Such Scene")
 set_tests_properties(app_rejects_missing_scene PROPERTIES WILL_FAIL TRUE)
+add_test(NAME app_refuses_hostile_numbers_and_files
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/hostile_numbers.sh $<TARGET_FILE:pebblestreet> ${CMAKE_BINARY_DIR}/hostile-numbers)
+set_tests_properties(app_refuses_hostile_numbers_and_files PROPERTIES TIMEOUT 120)
 add_test(NAME app_help COMMAND $<TARGET_FILE:pebblestreet> --help)
 set_tests_properties(app_help PROPERTIES PASS_REGULAR_EXPRESSION "--input-script")
 add_test(NAME app_window_and_headless_play_the_same
@@ -15,3 +18,8 @@ set_tests_properties(app_window_and_headless_play_the_same PROPERTIES TIMEOUT 12
 add_test(NAME app_writes_a_scene_it_can_play
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/write_scene.sh $<TARGET_FILE:pebblestreet> ${CMAKE_BINARY_DIR}/write-scene)
 set_tests_properties(app_writes_a_scene_it_can_play PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# The real binary's sound, captured by SDL's disk driver: the playroom's music
+# is heard although the scene starts before the sound device opens.
+add_test(NAME app_playroom_music_is_heard
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/music_smoke.sh $<TARGET_FILE:pebblestreet> ${CMAKE_BINARY_DIR}/music-smoke)
+set_tests_properties(app_playroom_music_is_heard PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

@@ -1,7 +1,12 @@
 // Things set up in a scene file with "depth" values stand exactly as the drag
 // code would put them there: same draw order, same size, with the scene's own
 // background and item mover settings.
+#include "core/depth_rule.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
 
 #include "core/interactable.h"
 #include "platform/render/renderers.h"
@@ -40,4 +45,37 @@ TEST(DepthRuleTest, ASceneFilesDepthValuesAreWhatTheDragCodeGives) {
     EXPECT_EQ(toy.getComponent<SpriteRenderer>()->sortingOrder, order);
     EXPECT_EQ(s.get("Toy/Bow").getComponent<SpriteRenderer>()->sortingOrder, bowOrder);
     EXPECT_FLOAT_EQ(toy.transform().localScale().x, scale);
+}
+
+// Heights no room has (a background 1e30 units tall, a thing sent to the end
+// of the floats) give the highest order instead of overflowing int.
+TEST(DepthRuleTest, FarHeightsSaturateAtTheHighestOrder) {
+    const float inf = std::numeric_limits<float>::infinity(), big = std::numeric_limits<float>::max();
+    struct Case {
+        float y, top;
+        int order;
+    } cases[] = {
+        {-2.5f, 4, 650 * 35},
+        {4, 4, 0},
+        {7, 4, 300 * 35},  // above the top counts as far as below it
+        {-2.5f, 5e29f, DepthRule::kMaxSortingOrder},
+        {1e30f, 4, DepthRule::kMaxSortingOrder},
+        {-big, big, DepthRule::kMaxSortingOrder},
+        {-inf, 4, DepthRule::kMaxSortingOrder},
+        {0, inf, DepthRule::kMaxSortingOrder},
+        {inf, inf, 0},                                           // both held at the same far end
+        {std::numeric_limits<float>::quiet_NaN(), 4, 400 * 35},  // no height: at 0
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DepthRule::sortingOrderAt(c.y, c.top), c.order) << "y " << c.y << ", top " << c.top;
+}
+
+TEST(DepthRuleTest, ASceneOnABackgroundTooTallToMeasureStillLoads) {
+    std::string scene = kScene;
+    scene.replace(scene.find("[40, 8]"), 7, "[40, 2e30]");
+    test::Scenario s;
+    ASSERT_TRUE(s.loadText(scene));
+    s.step();
+    EXPECT_EQ(s.get("Toy").getComponent<SpriteRenderer>()->sortingOrder, DepthRule::kMaxSortingOrder);
+    EXPECT_EQ(s.get("Toy/Bow").getComponent<SpriteRenderer>()->sortingOrder, DepthRule::kMaxSortingOrder + 1);
 }

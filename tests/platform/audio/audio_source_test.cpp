@@ -134,6 +134,7 @@ public:
     bool isPlaying(const AudioSource&) const override { return false; }
     void sourceGone(AudioSource&) override { calls_.push_back("gone"); }
     void update() override { ++updates; }
+    std::vector<AudioSource*> playingMainSounds() const override { return {}; }
     int updates = 0;
 
 private:

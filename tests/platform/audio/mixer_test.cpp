@@ -133,5 +133,41 @@ TEST_F(Mixer, WithoutADeviceTheGamePlaysSilently) {
     EXPECT_FALSE(a.isPlaying());
 }
 
+// A scene loaded before the device opens starts its music on the silent
+// backend; when the device opens (or closes again) what is still playing
+// carries on there. Short one-shots and sounds that are over stay behind.
+TEST_F(Mixer, MainSoundsStillPlayingMoveToTheDeviceWhenItOpensOrCloses) {
+    Audio::closeDevice();
+    AudioSource& music = source();
+    music.clip = Assets::clip("synth:music_building");
+    music.loop = true;
+    music.play();
+    AudioSource& over = source();
+    over.clip = Assets::clip("synth:tap");
+    over.play();
+    AudioSource& stopped = source();
+    stopped.clip = Assets::clip("synth:machine_hum");
+    stopped.loop = true;
+    stopped.play();
+    stopped.stop();
+    s->run(0.5f);  // the tap is over by now
+    AudioSource& effect = source();
+    effect.playOneShot(Assets::clip("synth:pop"));
+    Audio::clearPlayedLog();
+
+    ASSERT_TRUE(Audio::openDevice());
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_FALSE(within(0.3, [&] { return !music.isPlaying(); })) << "the music plays on the device";
+    EXPECT_FALSE(over.isPlaying());
+    EXPECT_FALSE(stopped.isPlaying());
+    EXPECT_FALSE(effect.isPlaying());
+    EXPECT_TRUE(Audio::playedLog().empty()) << "moving to the device starts nothing new";
+
+    Audio::closeDevice();
+    EXPECT_TRUE(music.isPlaying()) << "and back on the silent backend";
+    s->run(2.f);
+    EXPECT_TRUE(music.isPlaying());
+}
+
 }  // namespace
 }  // namespace pb::test

@@ -1,5 +1,7 @@
 // Overlap and ray queries: order, layers, exact shapes, and colliders that
 // are switched off or moved by their transforms.
+#include <limits>
+
 #include "physics_fixture.h"
 
 namespace physics_test {
@@ -267,6 +269,33 @@ TEST_F(Queries, RayStartingInsideAColliderHitsItFirstAtDistanceZero) {
     EXPECT_NEAR(hits[2].distance, 4.7f, 1e-4f);
     // Limited to no length at all, only the containing ones remain.
     EXPECT_EQ(names(Physics2D::raycastAll({0, 0.2f}, {0, -1}, 0)), (Strings{"ground", "item"}));
+}
+
+// Numbers no scene makes but a hostile input script or a bad camera can:
+// queries find nothing at them instead of reaching Box2D, whose ray cast
+// asserts on a ray of no length and whose polygons contain every NaN point.
+TEST_F(Queries, PointsAndRaysThatAreNotFiniteFindNothingAndNeverAbort) {
+    auto* all = box("all", {0, 0}, {20, 20});
+    world.step(kFrame);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (Vec2 p : {Vec2{nan, 0}, Vec2{0, nan}, Vec2{inf, 0}, Vec2{-inf, 1}, Vec2{0, -inf}}) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        EXPECT_TRUE(Physics2D::overlapPointAll(p).empty());
+        EXPECT_TRUE(Physics2D::overlapCircleAll(p, 0.5f).empty());
+        EXPECT_TRUE(Physics2D::raycastAll(p, {0, -1}).empty());
+        EXPECT_TRUE(Physics2D::raycastAll({0, 3}, p).empty()) << "as a direction";
+        EXPECT_FALSE(all->overlapPoint(p));
+    }
+    EXPECT_TRUE(Physics2D::overlapCircleAll({0, 0}, nan).empty());
+    EXPECT_TRUE(Physics2D::overlapCircleAll({0, 0}, inf).empty());
+    EXPECT_TRUE(Physics2D::raycastAll({0, 3}, {0, -1}, nan).empty());
+    // Finite but so far out that the ray's end rounds onto its start, or so
+    // short that its length squared is zero: only what holds the start.
+    EXPECT_TRUE(Physics2D::raycastAll({4.7e36f, 0}, {-1, 0}).empty());
+    EXPECT_TRUE(Physics2D::raycastAll({std::numeric_limits<float>::max(), 0}, {1, 0}, 1e38f).empty());
+    EXPECT_EQ(names(Physics2D::raycastAll({0, 3}, {0, -1}, 1e-30f)), Strings{"all"});
+    // An endless ray is the unlimited one.
+    EXPECT_EQ(names(Physics2D::raycastAll({0, 30}, {0, -1}, inf)), Strings{"all"});
 }
 
 }  // namespace

@@ -99,6 +99,13 @@ TEST(InputScriptParse, RejectsBadLinesNamingLineAndColumn) {
         {"up now", "drag.txt: line 1, column 4: unexpected \"now\""},
         {"# only a comment\n\tmove 1 2 3 4 ", "drag.txt: line 2, column 13: unexpected \"4\""},
         {"finger 12", "drag.txt: line 1, column 1: finger takes 0 to 9"},
+        // Points no room has, which overflow on their way to the screen.
+        {"down 4.7e36 0", "drag.txt: line 1, column 6: \"4.7e36\" is not a coordinate from -1e6 to 1e6"},
+        {"down 0  nan", "drag.txt: line 1, column 9: \"nan\" is not a coordinate from -1e6 to 1e6"},
+        {"move -inf 1 3", "drag.txt: line 1, column 6: \"-inf\" is not a coordinate from -1e6 to 1e6"},
+        {"movepx 1 1e39 5", "drag.txt: line 1, column 10: \"1e39\" is not a coordinate from -1e6 to 1e6"},
+        {"downpx 1000001 0", "drag.txt: line 1, column 8: \"1000001\" is not a coordinate from -1e6 to 1e6"},
+        {"down 1x 2", "drag.txt: line 1, column 1: down takes x and y"},
     };
     for (auto& c : cases) {
         std::string err;
@@ -108,4 +115,5 @@ TEST(InputScriptParse, RejectsBadLinesNamingLineAndColumn) {
     std::string err;
     EXPECT_NE(InputScript::parse("# a drag\ndown 0 0 # finger down\nmove 1 1 10\nup\nback\n", &err), nullptr)
         << err;
+    EXPECT_NE(InputScript::parse("down +1e6 -1e6\nmovepx 0.5 -2.25e2\n", &err), nullptr) << err;
 }
