@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/touch_feel.h"
 #include "harness/scenario.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
@@ -124,11 +125,11 @@ TEST_F(DropPlacement, AFullAreaIsPassedOverForTheFloorUnderTheThing) {
     SceneKit::accepts(ball, seat);
     kit.finish();
     s.step();
-    carry(ball, {2.2f, -2.3f});
+    carry(ball, {2.6f, -2.8f});  // inside the seat's box, clear of the teddy
     s.run(0.6f);
     EXPECT_EQ(ball.transform().parent(), nullptr);
-    EXPECT_NEAR(ball.transform().position().x, 2.2f, 1e-3);
-    EXPECT_NEAR(ball.transform().position().y, -2.3f, 1e-3);
+    EXPECT_NEAR(ball.transform().position().x, 2.6f, 1e-3);
+    EXPECT_NEAR(ball.transform().position().y, -2.8f, 1e-3);
     // Drawn and scaled by its height: |trunc(5 * 100) - trunc(y * 100)| * 35.
     auto* sprite = ball.getComponent<SpriteRenderer>();
     EXPECT_EQ(sprite->sortingLayerName, "Default");
@@ -189,15 +190,16 @@ TEST_F(DropPlacement, LetGoInTheAirAboveAFreePointItGlidesDownOntoItAndAnnounces
     Transform* right = stool.arrayOfPoints[1].get();
     EXPECT_EQ(kitten.transform().parent(), right);
     EXPECT_EQ(Audio::playedLog(), (std::vector<std::string>{"click"}));
-    EXPECT_EQ(kitten.transform().localScale(), Vec3(0.9f, 0.9f, 0.9f));
     EXPECT_TRUE(kitten.lastInteractedWithObject == &stool.gameObject());
     EXPECT_FALSE(arrivedOn) << "announced on arrival, not before";
     s.run(0.3f);
     EXPECT_EQ(arrivedOn, right);
     EXPECT_LT(Vec3::distance(kitten.transform().position(), right->position()), 1e-4f);
+    s.run(0.3f);  // and the settle after it
+    EXPECT_EQ(kitten.transform().localScale(), Vec3(0.9f, 0.9f, 0.9f));
 }
 
-TEST_F(DropPlacement, WithNothingBelowItJumpsBackToItsSetUpPlace) {
+TEST_F(DropPlacement, WithNothingBelowItGlidesBackToItsSetUpPlaceWhereTheChildSeesItGo) {
     SceneKit kit(s.world());
     GameObject& basket = kit.object("Basket", {-6, 3});
     Interactable& plum = kit.thing("Plum", {-6.2f, 3.1f}, 7, &basket);
@@ -206,6 +208,12 @@ TEST_F(DropPlacement, WithNothingBelowItJumpsBackToItsSetUpPlace) {
     s.step();
     Vec3 local = plum.transform().localPosition();
     carry(plum, {5, 4});
+    s.run(Interactable::kHomeGlideSeconds / 2);
+    const Vec3 midway = plum.transform().position();
+    EXPECT_GT(midway.x, -6.2f + 1) << "on its way, not there at once";
+    EXPECT_LT(midway.x, 5 - 1);
+    EXPECT_EQ(plum.getComponent<SpriteRenderer>()->sortingLayerName, "Drag_Layer") << "seen over everything";
+    s.run(Interactable::kHomeGlideSeconds / 2 + TouchFeel::kBounceSeconds + 0.05f);  // there, and settled
     EXPECT_EQ(plum.transform().parent(), &basket.transform());
     EXPECT_EQ(plum.transform().localPosition(), local);
     EXPECT_EQ(plum.transform().localScale(), Vec3(0.8f, 0.8f, 0.8f));

@@ -11,12 +11,14 @@ namespace {
 
 float scaleOf(const GameObject& g) { return g.transform().localScale().x; }
 
-TEST(ItemMover, PicksTheThingDrawnOnTopAndOnEqualOrdersTheOneListedFirst) {
+TEST(ItemMover, PicksTheThingDrawnOnTopAlsoOnEqualOrders) {
     struct Case {
         int firstOrder, secondOrder;
         const char* picked;
     };
-    for (Case c : {Case{3, 7, "Second"}, Case{9, 2, "First"}, Case{5, 5, "First"}}) {
+    for (Case c : {Case{3, 7, "Second"}, Case{9, 2, "First"},
+                   // Equal orders: the draw puts the one made later on top, though the query lists it second.
+                   Case{5, 5, "Second"}}) {
         Scenario s;
         SceneKit kit(s.world());
         kit.thing("First", {1, 2}, c.firstOrder);
