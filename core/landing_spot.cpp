@@ -1,5 +1,5 @@
-// Seeing a thing: its box is sampled on a small grid, and a sample counts as
-// seen when no still renderer drawn after it covers that point. Renderers on
+// Seeing a thing: the share of its box that no still renderer drawn after it
+// covers. Renderers on
 // the drag layer are things in the air on their way elsewhere; lines are too
 // thin to hide anything; both are left out.
 #include "core/landing_spot.h"
@@ -21,9 +21,6 @@
 namespace pb {
 
 namespace {
-
-// Samples along each side of a box.
-constexpr int kSamplesPerSide = 8;
 
 // One still renderer: where it stands in the draw, what it covers, and the
 // thing to carry it belongs to (none for furniture and scenery).
@@ -111,24 +108,35 @@ std::vector<Other> otherThings(const GameObject& self) {
 }
 
 // The share of `box`, drawn at `key`, that nothing in `drawn` (other than
-// the renderers of `owner`) nor `extra` covers.
+// the renderers of `owner`) nor `extra` covers: the box is cut along every
+// edge of what lies over it, and each cell is covered or not as a whole.
 float uncoveredShare(const Bounds2& box, const DrawKey& key, const Transform* owner,
                      const std::vector<Drawn>& drawn, const Drawn* extra) {
     std::vector<const Drawn*> over;
     for (const Drawn& d : drawn)
         if (d.carried != owner && key < d.key && d.box.intersects(box)) over.push_back(&d);
     if (extra && key < extra->key && extra->box.intersects(box)) over.push_back(extra);
-    if (over.empty()) return 1.f;
-    const Vec3 lo = box.min(), size = box.size();
-    int seen = 0;
-    for (int i = 0; i < kSamplesPerSide; ++i) {
-        for (int j = 0; j < kSamplesPerSide; ++j) {
-            Vec3 p(lo.x + size.x * (i + 0.5f) / kSamplesPerSide, lo.y + size.y * (j + 0.5f) / kSamplesPerSide, 0);
-            bool covered = std::any_of(over.begin(), over.end(), [&](const Drawn* d) { return d->box.contains(p); });
-            if (!covered) ++seen;
+    const Vec3 lo = box.min(), hi = box.max();
+    const float area = (hi.x - lo.x) * (hi.y - lo.y);
+    if (over.empty() || area <= 0) return 1.f;
+    std::vector<float> xs{lo.x, hi.x}, ys{lo.y, hi.y};
+    for (const Drawn* d : over) {
+        for (float x : {d->box.min().x, d->box.max().x})
+            if (x > lo.x && x < hi.x) xs.push_back(x);
+        for (float y : {d->box.min().y, d->box.max().y})
+            if (y > lo.y && y < hi.y) ys.push_back(y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    float covered = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+            const Vec3 mid((xs[i] + xs[i + 1]) / 2, (ys[j] + ys[j + 1]) / 2, 0);
+            if (std::any_of(over.begin(), over.end(), [&](const Drawn* d) { return d->box.contains(mid); }))
+                covered += (xs[i + 1] - xs[i]) * (ys[j + 1] - ys[j]);
         }
     }
-    return static_cast<float>(seen) / (kSamplesPerSide * kSamplesPerSide);
+    return 1.f - covered / area;
 }
 
 // The thing as it would stand on the open floor at `at`.
