@@ -1,11 +1,10 @@
 #include "core/interactable.h"
 
-#include "core/depth_rule.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
+#include "core/depth_rule.h"
 #include "core/item_mover.h"
 #include "core/landing_spot.h"
 #include "core/main_script.h"
@@ -424,10 +423,11 @@ void Interactable::PlaceOnPoint(PlacingObjectData& area, int k, bool below) {
     Ref<PlacingObjectData> placedOn(&area);
     Ref<Transform> arrivedAt(point);
     Ref<Interactable> self(this);
-    Tween::move(transform(), point->position(), kGlideSeconds).onComplete([placedOn, arrivedAt, self, swallowed] {
-        if (placedOn) placedOn->PlayObjectPlacedEvent(arrivedAt.get());
-        if (!swallowed) settleLater(self);
-    });
+    Tween::move(transform(), point->position(), kGlideSeconds)
+        .onComplete([placedOn, arrivedAt, self, swallowed] {
+            if (placedOn) placedOn->PlayObjectPlacedEvent(arrivedAt.get());
+            if (!swallowed) settleLater(self);
+        });
 
     if (swallowed) {
         // The area swallows the thing, from the size it was carried at; it

@@ -196,7 +196,8 @@ void ItemMover::OnTouchBegin(Vec3 mosPos) {
     }
 
     // The thing answers the press at once; the lift starts with the next frame.
-    lift = {&item.transform(), item.transform().position(), item.transform().localScale(), Time::frameCount(), 0};
+    lift = {&item.transform(), item.transform().position(), item.transform().localScale(), Time::frameCount(),
+            0};
 }
 
 void ItemMover::endLift() {

@@ -325,13 +325,15 @@ TEST(DropPlacementCases, AResetOntoATakenPointGoesToTheNearestFreePointElseDownI
         Scenario s;
         SceneKit kit(s.world());
         floorIn(kit);
-        PlacingObjectData& shelf = kit.area("Shelf", {-3, 2}, {4, 1}, {{-1.2f, 0, 0}, {0, 0, 0}, {1.2f, 0, 0}});
+        PlacingObjectData& shelf =
+            kit.area("Shelf", {-3, 2}, {4, 1}, {{-1.2f, 0, 0}, {0, 0, 0}, {1.2f, 0, 0}});
         PlacingObjectData& bin = kit.area("Bin", {5, -2}, {2, 2}, {{0, 0, 0}});
         bin.isTouchedObjectReset = true;
         Interactable& cup = kit.thing("Cup", {-4.2f, 2}, 40, &shelf.arrayOfPoints[0]->gameObject());
         SceneKit::accepts(cup, bin);
         std::vector<Interactable*> jars;
-        for (int i = 0; i < 3; ++i) jars.push_back(&kit.thing("Jar " + std::to_string(i), {-6 + 1.5f * i, -3}));
+        for (int i = 0; i < 3; ++i)
+            jars.push_back(&kit.thing("Jar " + std::to_string(i), {-6 + 1.5f * i, -3}));
         kit.finish();
         s.step();
         carryIn(s, cup, {5, -2});  // into the bin
@@ -371,7 +373,8 @@ TEST(DropPlacementCases, AThingLetGoBehindTheChairLandsInFrontOfItSeenAndPickabl
         const char* what;
         Vec3 letGo;
     };
-    for (const Case& c : {Case{"fallen from the wall above it", {2, 3}}, Case{"let go on the floor behind it", {2.3f, -1.6f}}}) {
+    for (const Case& c : {Case{"fallen from the wall above it", {2, 3}},
+                          Case{"let go on the floor behind it", {2.3f, -1.6f}}}) {
         Scenario s;
         SceneKit kit(s.world());
         floorIn(kit);
@@ -471,7 +474,8 @@ TEST(DropPlacementCases, TheSizeGlidesWithThePlaceWhenAThingLands) {
         const float change = std::abs(sizes.back() - sizes.front());
         ASSERT_GT(change, 0.05f) << c.what << ": carried at another size than it lands at";
         float biggestStep = 0;
-        for (size_t i = 1; i < sizes.size(); ++i) biggestStep = std::max(biggestStep, std::abs(sizes[i] - sizes[i - 1]));
+        for (size_t i = 1; i < sizes.size(); ++i)
+            biggestStep = std::max(biggestStep, std::abs(sizes[i] - sizes[i - 1]));
         EXPECT_LT(biggestStep, change * 0.25f) << c.what << ": no snap";
     }
 }
@@ -485,7 +489,8 @@ TEST(DropPlacementCases, ADropWithinHalfAUnitOfAFreePointOfAnAcceptingAreaLandsO
         Scenario s;
         SceneKit kit(s.world());
         floorIn(kit);
-        PlacingObjectData& stool = kit.area("Stool", {3, -2}, {1, 1}, {{0.5f, 0, 0}});  // a point on its right edge
+        PlacingObjectData& stool =
+            kit.area("Stool", {3, -2}, {1, 1}, {{0.5f, 0, 0}});  // a point on its right edge
         Interactable& bead = kit.thing("Bead", {-4, -3}, 0, nullptr, {0.4f, 0.4f});
         SceneKit::accepts(bead, stool);
         kit.finish();

@@ -230,7 +230,8 @@ TEST(ItemMover, ACancelledTouchLetsTheThingGoWhereItIsAndLeavesTheRoomFreeToScro
         Vec3 cancelledAt;
         bool onShelf;
     };
-    for (const Case& c : {Case{"over the shelf", {4, 2.2f}, true}, Case{"over the empty wall", {-6, 3}, false}}) {
+    for (const Case& c :
+         {Case{"over the shelf", {4, 2.2f}, true}, Case{"over the empty wall", {-6, 3}, false}}) {
         Scenario s;
         SceneKit kit(s.world());
         kit.camera->gameObject().addComponent<CameraController>();
@@ -249,11 +250,13 @@ TEST(ItemMover, ACancelledTouchLetsTheThingGoWhereItIsAndLeavesTheRoomFreeToScro
 
         EXPECT_FALSE(ItemMover::selectedItem) << c.what;
         EXPECT_FALSE(CameraController::stop) << c.what;
-        EXPECT_EQ(apple.getComponent<SpriteRenderer>()->sortingLayerName, "Default") << c.what << ": not left in the air";
+        EXPECT_EQ(apple.getComponent<SpriteRenderer>()->sortingLayerName, "Default")
+            << c.what << ": not left in the air";
         if (c.onShelf) {
             EXPECT_EQ(apple.transform().parent(), shelf.arrayOfPoints[0].get()) << c.what;
         } else {
-            EXPECT_LT(Vec3::distance(apple.transform().position(), Vec3(-2, 2, 0)), 1e-4f) << c.what << ": home";
+            EXPECT_LT(Vec3::distance(apple.transform().position(), Vec3(-2, 2, 0)), 1e-4f)
+                << c.what << ": home";
         }
         // The next drag, on the empty wall, scrolls the room and takes nothing along.
         const Vec3 appleNow = apple.transform().position();

@@ -1,10 +1,11 @@
 // How a thing answers the finger before and after the drag: the lift on
 // touch-down and the settle on landing, each ending exactly where it began.
+#include "core/touch_feel.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "core/touch_feel.h"
 #include "harness/scenario.h"
 #include "platform/audio/audio.h"
 #include "scene_kit.h"
@@ -31,7 +32,8 @@ protected:
     Interactable* toy = nullptr;
 };
 
-TEST_F(TouchFeelScene, APressedThingSquashesAndRisesWithItsSoundBeforeTheFingerMovesAndATapLeavesItWhereItLay) {
+TEST_F(TouchFeelScene,
+       APressedThingSquashesAndRisesWithItsSoundBeforeTheFingerMovesAndATapLeavesItWhereItLay) {
     s.fingerDown({1, -2});
     s.step();
     EXPECT_EQ(Audio::playedLog(), (std::vector<std::string>{"pickup"}));
