@@ -1,5 +1,7 @@
 #include "camera/camera_controller.h"
 
+#include <algorithm>
+
 #include "core/main_script.h"
 #include "platform/core/log.h"
 #include "platform/core/statics.h"
@@ -73,13 +75,38 @@ void CameraController::OnTouchMoved() {
     Vec3 delta = (myCamera->screenToWorldPoint(currentTouchPosition) -
                   myCamera->screenToWorldPoint(TouchStartingPosition)) *
                  -1.f;
-    // A background narrower than the view pins the camera to one of the limits.
-    float x = CameraStartingPostion.x + delta.x;
-    if (x < minimum_CameraX)
-        x = minimum_CameraX;
-    else if (x > maximum_CameraX)
-        x = maximum_CameraX;
+    float x = clampX(CameraStartingPostion.x + delta.x);
     transform().setPosition(Vec3(x, transform().position().y, kCameraZ));
+}
+
+float CameraController::clampX(float x) const {
+    // A background narrower than the view pins the camera to one of the limits.
+    if (x < minimum_CameraX) return minimum_CameraX;
+    if (x > maximum_CameraX) return maximum_CameraX;
+    return x;
+}
+
+bool CameraController::ScrollForCarry(Vec3 pointerScreen, float dt) {
+    if (!myCamera) return false;
+    const float fingerX = myCamera->screenToWorldPoint(pointerScreen).x;
+    const Vec3 here = transform().position();
+    const float half = myCamera->halfWidth();
+    int way = 0;
+    if (fingerX <= here.x - half + kCarryEdgeWidth)
+        way = -1;
+    else if (fingerX >= here.x + half - kCarryEdgeWidth)
+        way = 1;
+    if (way == 0) {
+        EndCarryScroll();
+        return false;
+    }
+    carryEdgeHeldFor += dt;
+    const float speed =
+        std::min(kCarryScrollMaxSpeed, kCarryScrollStartSpeed + kCarryScrollGrowth * carryEdgeHeldFor);
+    const float x = clampX(here.x + static_cast<float>(way) * speed * dt);
+    if (x == here.x) return false;
+    transform().setPosition(Vec3(x, here.y, kCameraZ));
+    return true;
 }
 
 void CameraController::OnTouchEnded() { onTouchMove = false; }

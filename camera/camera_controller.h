@@ -13,6 +13,14 @@ class CameraController : public Component {
 public:
     // The camera's z after every scroll.
     static constexpr float kCameraZ = -10.f;
+    // A carried thing held this near the view's left or right edge (world
+    // units, about a child's fingertip) takes the room along that way.
+    static constexpr float kCarryEdgeWidth = 1.2f;
+    // That scroll starts gently and speeds up the longer the thing is held
+    // there, up to a pace the eye can still follow (world units per second).
+    static constexpr float kCarryScrollStartSpeed = 1.5f;
+    static constexpr float kCarryScrollGrowth = 3.f;  // per second held
+    static constexpr float kCarryScrollMaxSpeed = 7.f;
 
     static inline Ref<CameraController> instance;
     // Holds the scroll still while a thing, a door or a panel is being dragged.
@@ -30,6 +38,12 @@ public:
     void OnTouchBegin(Vec3 mousePosition);
     void OnTouchMoved();
     void OnTouchEnded();
+    // A thing is carried with the pointer at this screen point: near an edge
+    // the view moves that way by this frame's share, within its limits.
+    // True when the view moved.
+    bool ScrollForCarry(Vec3 pointerScreen, float dt);
+    // The carried thing left the edge or was let go: the next scroll starts gently.
+    void EndCarryScroll() { carryEdgeHeldFor = 0; }
 
     float minimumX() const { return minimum_CameraX; }
     float maximumX() const { return maximum_CameraX; }
@@ -44,6 +58,10 @@ private:
     Vec3 CameraStartingPostion{0, 0, 0};
     bool onTouchMove = false;
     int currentFingerID = 0;
+    // Seconds the carried thing has been held at an edge.
+    float carryEdgeHeldFor = 0;
+
+    float clampX(float x) const;
 };
 
 }  // namespace pb

@@ -1,18 +1,21 @@
 #include "core/interactable.h"
 
-#include "core/depth_rule.h"
-
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
+#include "core/depth_rule.h"
 #include "core/item_mover.h"
+#include "core/landing_spot.h"
 #include "core/main_script.h"
 #include "core/placing_object_data.h"
 #include "core/sound_manager.h"
+#include "core/touch_feel.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/world.h"
 #include "platform/tween/tween.h"
 
 namespace pb {
@@ -49,6 +52,28 @@ struct SpriteStack {
         return sprites.empty() ? meshes.front()->sortingOrder : sprites.front()->sortingOrder;
     }
 };
+
+// The area that lists `point` among its placing points, if any.
+PlacingObjectData* areaOfPoint(const Transform* point) {
+    if (!point) return nullptr;
+    for (const Transform* t = point->parent(); t; t = t->parent()) {
+        auto* area = t->gameObject().getComponent<PlacingObjectData>();
+        if (!area) continue;
+        for (const Ref<Transform>& p : area->arrayOfPoints)
+            if (p.get() == point) return area;
+    }
+    return nullptr;
+}
+
+bool holdsAnother(const Transform& point, const Transform& self) {
+    for (const Transform* c : point.children())
+        if (c != &self) return true;
+    return false;
+}
+
+void settleLater(const Ref<Interactable>& self) {
+    if (self) TouchFeel::settle(self->transform());
+}
 
 }  // namespace
 
@@ -115,13 +140,54 @@ void Interactable::ChangeMySortingOrderAccordingToWorld() {
 
 // ---- putting back ----------------------------------------------------------------
 
+Interactable::Home Interactable::homePlace() const {
+    Transform* setUp = initParent.get();
+    PlacingObjectData* area = areaOfPoint(setUp);
+    if (!area || !holdsAnother(*setUp, transform())) return {setUp, false};
+    // Its point holds another thing now: one over the other would hide one.
+    Transform* nearest = nullptr;
+    float best = std::numeric_limits<float>::infinity();
+    for (const Ref<Transform>& p : area->arrayOfPoints) {
+        if (!p || holdsAnother(*p, transform())) continue;
+        float d = Vec3::distance(p->position(), setUp->position());
+        if (d < best) {
+            best = d;
+            nearest = p.get();
+        }
+    }
+    return nearest ? Home{nearest, false} : Home{setUp, true};
+}
+
 void Interactable::ResetMe() {
-    transform().setParent(initParent.get(), true);
+    const Home home = homePlace();
+    transform().setParent(home.parent, true);
     transform().setLocalScale(originalScale);
     transform().setLocalPosition(originalPosition);
     transform().setRotation(originalRotation);
     isAllowToDrag = initAllowToDrag;
     ChangeMySortingOrderAccordingToPlace(initSortingOrder, "Default");
+    if (home.toFloor) {
+        // Every point of its area is taken: down onto the floor in front of it.
+        transform().detachFromParent();
+        DetectNearestGround(false);
+    }
+}
+
+void Interactable::GlideHome() {
+    const Home home = homePlace();
+    Transform* parent = home.parent;
+    const Vec3 to = parent ? parent->transformPoint(originalPosition) : originalPosition;
+    if (!transform().parent()) {
+        const Vec3 size = parent ? Vec3::scale(parent->lossyScale(), originalScale) : originalScale;
+        Tween::scale(transform(), size, kHomeGlideSeconds);
+    }
+    Ref<Interactable> self(this);
+    Tween::move(transform(), to, kHomeGlideSeconds).onComplete([self] {
+        if (!self) return;
+        const bool toFloor = self->homePlace().toFloor;
+        self->ResetMe();
+        if (!toFloor) settleLater(self);  // the floor's landing settles it
+    });
 }
 
 void Interactable::StartAction() { OnTouchDown.invoke(); }
@@ -239,9 +305,10 @@ void Interactable::InteractedWith() {
         if (v == Verdict::Placed) return;
         if (v == Verdict::Ground) groundHere = true;
     }
+    // A drop near a free point of an accepting area is meant for it.
+    if (PlaceOnNearbyPoint()) return;
     if (groundHere) {
-        // It stays where it was let go, a root of the scene, drawn by its height.
-        ChangeMySortingOrderAccordingToWorld();
+        SettleOnFloorHere();
         return;
     }
     if (!isCheckDownwards) {
@@ -260,17 +327,80 @@ void Interactable::InteractedWith() {
     if (groundBelow)
         DetectNearestGround(false);
     else
-        ResetMe();
+        GlideHome();
+}
+
+bool Interactable::PlaceOnNearbyPoint() {
+    const Vec2 here = transform().position().xy();
+    PlacingObjectData* bestArea = nullptr;
+    int bestPoint = -1;
+    float best = kForgivingReach;
+    for (const Ref<Collider2D>& entry : arrayOfAreasToCollideWith) {
+        Collider2D* c = entry.get();
+        if (!c || !c->enabled() || !c->gameObject().activeInHierarchy()) continue;
+        PlacingObjectData* area = c->gameObject().getComponent<PlacingObjectData>();
+        if (!area || !area->isActiveAndEnabled()) continue;
+        for (size_t k = 0; k < area->arrayOfPoints.size(); ++k) {
+            Transform* p = area->arrayOfPoints[k].get();
+            if (!p || p->childCount() != 0) continue;
+            float d = (here - p->position().xy()).length();
+            if (d <= best && (!bestArea || d < best)) {
+                best = d;
+                bestArea = area;
+                bestPoint = static_cast<int>(k);
+            }
+        }
+    }
+    if (!bestArea) return false;
+    PlaceOnPoint(*bestArea, bestPoint, false);
+    return true;
+}
+
+void Interactable::SettleOnFloorHere() {
+    const Vec3 here = transform().position();
+    const float y = LandingSpot::frontFloorY(*this, here.x, here.y, LandingSpot::lowestReachableY());
+    if (y == here.y) {
+        // It stays where it was let go, a root of the scene, drawn by its height.
+        ChangeMySortingOrderAccordingToWorld();
+        TouchFeel::settle(transform());
+        return;
+    }
+    // Let go behind something that would hide it: it steps out in front.
+    if (ItemMover::instance) {
+        const float s = ItemMover::instance->scaleForHeight(y);
+        Tween::scale(transform(), Vec3(s, s, s), kGlideSeconds);
+    }
+    Ref<Interactable> self(this);
+    Tween::moveY(transform(), y, kGlideSeconds).onComplete([self] {
+        if (!self) return;
+        self->ChangeMySortingOrderAccordingToWorld();
+        settleLater(self);
+    });
+}
+
+TweenHandle Interactable::glideScaleFrom(Vec3 carried, float seconds) {
+    const Vec3 placed = transform().localScale();
+    if (placed == carried) return {};
+    transform().setLocalScale(carried);
+    return Tween::scale(transform(), placed, seconds);
 }
 
 // Placements A (under) and C (below): an area without points.
 void Interactable::PlaceInArea(PlacingObjectData& area, bool below) {
     transform().setParent(&area.transform(), true);
+    const Vec3 carried = transform().localScale();
     transform().setLocalScale(originalScale);
     AreaSorting(area);
+    // The size changes along with the fall (or, in place, in a glide's time).
+    Ref<Interactable> self(this);
+    TweenHandle resize = glideScaleFrom(carried, below ? kDropSeconds : kGlideSeconds);
     if (below) {
         Vec3 to(transform().position().x, area.transform().position().y, 0);
-        Tween::move(transform(), to, kDropSeconds);
+        Tween::move(transform(), to, kDropSeconds).onComplete([self] { settleLater(self); });
+    } else if (resize.isActive()) {
+        resize.onComplete([self] { settleLater(self); });
+    } else {
+        TouchFeel::settle(transform());
     }
     playOn(gameObject(), animationToTrigger);
     lastInteractedWithObject = &area.gameObject();
@@ -281,20 +411,28 @@ void Interactable::PlaceOnPoint(PlacingObjectData& area, int k, bool below) {
     Transform* point = area.arrayOfPoints[k].get();
     PlayARandomPlaceOrItemSound(area.arrayOfObjectPlacedSounds, area.isLoopType, area.myAudioSource);
     transform().setParent(point, true);
+    const Vec3 carried = transform().localScale();
     transform().setLocalScale(originalScale);
     transform().setLocalRotation(originalRotation);
     // With the world rule, the height at the moment of the drop counts, not the point's.
     AreaSorting(area);
 
+    const bool swallowed = area.isTouchedObjectReset;
+    // Made before the move, so its last size is written when the move arrives.
+    if (!swallowed) glideScaleFrom(carried, kGlideSeconds);
     Ref<PlacingObjectData> placedOn(&area);
     Ref<Transform> arrivedAt(point);
-    Tween::move(transform(), point->position(), kGlideSeconds).onComplete([placedOn, arrivedAt] {
-        if (placedOn) placedOn->PlayObjectPlacedEvent(arrivedAt.get());
-    });
+    Ref<Interactable> self(this);
+    Tween::move(transform(), point->position(), kGlideSeconds)
+        .onComplete([placedOn, arrivedAt, self, swallowed] {
+            if (placedOn) placedOn->PlayObjectPlacedEvent(arrivedAt.get());
+            if (!swallowed) settleLater(self);
+        });
 
-    if (area.isTouchedObjectReset) {
-        // The area swallows the thing; it reappears at its set-up place.
-        Ref<Interactable> self(this);
+    if (swallowed) {
+        // The area swallows the thing, from the size it was carried at; it
+        // reappears at its set-up place.
+        transform().setLocalScale(carried);
         Tween::scale(transform(), 0.f, kGlideSeconds).onComplete([self] {
             if (self) self->ResetMe();
         });
@@ -304,7 +442,10 @@ void Interactable::PlaceOnPoint(PlacingObjectData& area, int k, bool below) {
         playOn(gameObject(), area.clipToPlay);
     } else if (!below && animationToTrigger) {
         // The area plays the thing's clip instead: the thing snaps onto the
-        // point and the glide never completes.
+        // point and the glide never completes; its size arrives at once too.
+        if (World* world = World::current())
+            if (TweenSystem* tweens = world->system<TweenSystem>())
+                tweens->kill(transform(), TweenKind::Scale, true);
         Tween::pause(transform());
         transform().setLocalPosition(Vec3(0, 0, 0));
         playOn(area.gameObject(), animationToTrigger);
@@ -342,8 +483,15 @@ void Interactable::DetectNearestGround(bool onGround) {
         Landing();
         return;
     }
+    // Down to the floor's height, or on in front of what would hide it there.
+    const float floorY = nearest->position().y;
+    const float y = LandingSpot::frontFloorY(*this, here.x, floorY, LandingSpot::lowestReachableY());
+    if (ItemMover::instance) {
+        const float s = ItemMover::instance->scaleForHeight(y);
+        Tween::scale(transform(), Vec3(s, s, s), kDropSeconds);
+    }
     Ref<Interactable> self(this);
-    Tween::moveY(transform(), nearest->position().y, kDropSeconds).onComplete([self] {
+    Tween::moveY(transform(), y, kDropSeconds).onComplete([self] {
         if (self) self->Landing();
     });
 }
@@ -353,6 +501,7 @@ void Interactable::Landing() {
     if (gameObject().compareTag("box")) {
         if (auto* body = getComponent<Rigidbody2D>()) body->setConstraints(FreezeAll);
     }
+    TouchFeel::settle(transform());
 }
 
 }  // namespace pb

@@ -12,6 +12,7 @@
 #include "platform/core/event.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/game_object.h"
+#include "platform/tween/tween.h"
 
 namespace pb {
 
@@ -27,6 +28,10 @@ public:
     static constexpr float kGlideSeconds = 0.25f;
     static constexpr float kDropSeconds = 0.5f;
     static constexpr float kGroundTouchRadius = 0.1f;
+    // A refused drop glides home in this time, so the child sees where it went.
+    static constexpr float kHomeGlideSeconds = 0.4f;
+    // A drop this near a free point of an accepting area lands on it.
+    static constexpr float kForgivingReach = 0.5f;
     // Score of a placing point that holds something else; no distance in a scene reaches it.
     static constexpr float kUnavailablePoint = 100.f;
     // Every hundredth of a unit of height is worth this many sorting orders.
@@ -61,7 +66,12 @@ public:
     virtual void InteractedWith();
 
     void DetectNearestGround(bool onGround);
+    // Puts the thing back where the scene set it up; when another thing now
+    // holds its set-up point, on the nearest free point of that area, and
+    // when every point there is taken, down on the floor in front of it.
     void ResetMe();
+    // A refused drop: the thing glides back to where ResetMe puts it.
+    void GlideHome();
     void StartAction();
     void EndAction();
     // The depth rule of the open floor: lower things draw in front and look bigger.
@@ -99,6 +109,19 @@ private:
     void PlaceInArea(PlacingObjectData& area, bool below);
     void PlaceOnPoint(PlacingObjectData& area, int k, bool below);
     void Landing();
+    // The first free point of an accepting area within kForgivingReach.
+    bool PlaceOnNearbyPoint();
+    // Let go on the floor: it stays, or steps forward from behind what would hide it.
+    void SettleOnFloorHere();
+    // The size a placement has just set, reached by a glide from `carried`.
+    TweenHandle glideScaleFrom(Vec3 carried, float seconds);
+    // Where ResetMe puts the thing: a parent, and whether that parent's
+    // area is full so the thing goes down to the floor in front of it.
+    struct Home {
+        Transform* parent = nullptr;
+        bool toFloor = false;
+    };
+    Home homePlace() const;
     void playOn(GameObject& holder, const AnimationClipPtr& clip) const;
 
     float boundsArea = 0.25f;

@@ -3,13 +3,17 @@
 #include "camera/camera_controller.h"
 #include "core/clothing_pickup.h"
 #include "core/interactable.h"
+#include "core/landing_spot.h"
 #include "core/main_script.h"
 #include "core/placing_object_data.h"
 #include "core/sound_manager.h"
+#include "core/touch_feel.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/statics.h"
+#include "platform/core/time.h"
 #include "platform/input/input.h"
+#include "platform/render/draw_order.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/world.h"
@@ -40,6 +44,20 @@ ClothingPickup* clothingOf(const GameObject& go) {
     return nullptr;
 }
 
+// Of the thing's renderers with its highest order, the one drawn last.
+DrawKey topOf(const Interactable& thing) {
+    DrawKey top{0, 0, 0};
+    bool any = false;
+    auto consider = [&](const Renderer& r) {
+        DrawKey k = drawKey(r);
+        if (!any || k.order > top.order || (k.order == top.order && k > top)) top = k;
+        any = true;
+    };
+    for (auto* r : thing.gameObject().getComponentsInChildren<SpriteRenderer>(true)) consider(*r);
+    for (auto* r : thing.gameObject().getComponentsInChildren<SkinnedSpriteMesh>(true)) consider(*r);
+    return top;
+}
+
 }  // namespace
 
 void ItemMover::awake() { instance = this; }
@@ -59,6 +77,7 @@ void ItemMover::onDisable() {
     // camera lock it holds is class-level and would keep the next scene
     // from scrolling, so the drag is given up here. The thing's own areas
     // are left alone: its scene may be going away around it.
+    endLift();
     if (stop) {
         selectedItem = nullptr;
         CameraController::stop = false;
@@ -80,13 +99,17 @@ Camera* ItemMover::camera() const { return myCamera ? myCamera.get() : Camera::m
 Interactable* ItemMover::pickAt(Vec3 worldPoint) const {
     Interactable* choice = nullptr;
     int best = kNoPick;
+    DrawKey bestTop;
     for (Collider2D* c : Physics2D::overlapCircleAll(worldPoint.xy(), kPickRadius, interactableLayer)) {
         auto* thing = c->gameObject().getComponent<Interactable>();
         if (!thing || !thing->isAllowToDrag) continue;
-        // Strictly greater: on equal orders the collider listed first wins.
+        // On equal orders the one the draw puts on top: the child sees that one.
         int order = thing->GetHighestSortingOrder();
-        if (order > best) {
+        if (order < best || (order == best && !choice)) continue;
+        DrawKey top = topOf(*thing);
+        if (order > best || top > bestTop) {
             best = order;
+            bestTop = top;
             choice = thing;
         }
     }
@@ -127,6 +150,8 @@ void ItemMover::OnTouchBegin(Vec3 mosPos) {
     if (World* world = World::current())
         if (TweenSystem* tweens = world->system<TweenSystem>())
             tweens->kill(item.transform(), TweenKind::Scale);
+    // A settle still bouncing ends at the size it settles to.
+    TouchFeel::endSettle(item.transform());
     ++dragSerial;
 
     selectedItem = &item;
@@ -169,11 +194,53 @@ void ItemMover::OnTouchBegin(Vec3 mosPos) {
     } else if (item.compareTag("glasses") || item.compareTag("hat")) {
         item.transform().setLocalScale(Vec3(1, 1, 0));
     }
+
+    // The thing answers the press at once; the lift starts with the next frame.
+    lift = {&item.transform(), item.transform().position(), item.transform().localScale(), Time::frameCount(),
+            0};
+}
+
+void ItemMover::endLift() {
+    if (Transform* t = lift.thing.get()) {
+        t->setPosition(lift.restPosition);
+        t->setLocalScale(lift.restScale);
+    }
+    lift.thing = nullptr;
+}
+
+void ItemMover::update() {
+    if (Transform* t = lift.thing.get()) {
+        if (!selectedItem || &selectedItem->transform() != t) {
+            endLift();  // taken by another drag owner
+        } else if (Time::frameCount() > lift.pressFrame) {
+            lift.elapsed += Time::deltaTime();
+            const TouchFeel::LiftPose pose = TouchFeel::liftAt(lift.elapsed);
+            t->setPosition(lift.restPosition + Vec3(0, pose.rise, 0));
+            t->setLocalScale(Vec3::scale(lift.restScale, pose.scaleFactor));
+        }
+    }
+    // Held near the left or right edge, the thing takes the room along.
+    CameraController* view = CameraController::instance.get();
+    if (!view) return;
+    if (selectedItem && Input::getMouseButton(0)) {
+        if (view->ScrollForCarry(Input::mousePosition(), Time::deltaTime())) {
+            endLift();
+            followFinger();
+        }
+    } else {
+        view->EndCarryScroll();
+    }
 }
 
 // ---- dragging --------------------------------------------------------------------
 
 void ItemMover::OnTouchMoved() {
+    if (!selectedItem) return;
+    endLift();
+    followFinger();
+}
+
+void ItemMover::followFinger() {
     GameObject* item = selectedItem.get();
     Camera* cam = camera();
     if (!item || !cam) return;
@@ -202,6 +269,8 @@ void ItemMover::ChangeMyScaleAccordingToWorld(Transform& objectToScale) const {
 // ---- letting go ------------------------------------------------------------------
 
 void ItemMover::OnTouchEnded() {
+    // A tap lands the thing where it lay, not where the lift had raised it.
+    endLift();
     if (GameObject* item = selectedItem.get(); item && item->compareTag("dress")) {
         if (auto* piece = clothingOf(*item)) piece->DressSprite();
     }
@@ -218,6 +287,7 @@ Task ItemMover::x() {
         Ref<Interactable> thing(item->getComponent<Interactable>());
         Ref<GameObject> held(item);
         selectedItem = nullptr;
+        bringIntoReach(item->transform());
         if (thing) {
             thing->OnTouchEnded.invoke();
             if (thing) thing->InteractedWith();
@@ -226,6 +296,16 @@ Task ItemMover::x() {
     }
     CameraController::stop = false;
     stop = false;
+}
+
+void ItemMover::bringIntoReach(Transform& item) const {
+    Camera* cam = camera();
+    if (!cam) return;
+    const Vec3 here = item.position();
+    const Vec3 inside = LandingSpot::clampToReach(here, *cam);
+    if (inside == here) return;
+    item.setPosition(inside);
+    ChangeMyScaleAccordingToWorld(item);
 }
 
 }  // namespace pb

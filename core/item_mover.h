@@ -38,6 +38,8 @@ public:
     void onEnable() override;
     void onDisable() override;
     void start() override;
+    // The lift on touch-down, and the room's scroll while a thing is held at its edge.
+    void update() override;
 
     void OnTouchBegin(Vec3 mosPos);
     void OnTouchMoved();
@@ -55,6 +57,13 @@ public:
 private:
     Camera* camera() const;
     Interactable* pickAt(Vec3 worldPoint) const;
+    // Puts the held thing under the finger, sized by its height.
+    void followFinger();
+    // Back to the resting pose the lift began from.
+    void endLift();
+    // A drop below the reach of a finger, or outside the view, is a drop at
+    // the nearest point inside it.
+    void bringIntoReach(Transform& item) const;
     void liftOntoDragLayer(GameObject& item) const;
     void setOwnAreasEnabled(GameObject& item, bool on) const;
 
@@ -67,6 +76,16 @@ private:
     float screenMaxHeight = 0;
     // Counts pick-ups, so the end of an earlier touch cannot end a newer drag.
     unsigned dragSerial = 0;
+
+    // The lift under way on the thing just pressed, until the finger moves or lifts.
+    struct Lift {
+        Ref<Transform> thing;
+        Vec3 restPosition{};
+        Vec3 restScale{};
+        uint64_t pressFrame = 0;
+        float elapsed = 0;
+    };
+    Lift lift;
 };
 
 }  // namespace pb

@@ -48,10 +48,13 @@ void MainScript::update() {
             OnMouseMoved.invoke();
             break;
         case TouchPhase::Ended:
+        // The platform took the finger away (the window lost focus, the app
+        // went to the background): whatever it held is let go where it is,
+        // as a lift there would, so nothing stays hanging in the air.
+        case TouchPhase::Canceled:
             OnMouseEnded.invoke();
             break;
         case TouchPhase::Stationary:
-        case TouchPhase::Canceled:
             break;
     }
 }

@@ -13,7 +13,7 @@ namespace pb {
 using TouchBegin = Event<Vec3>;
 // The first touch moved this frame.
 using TouchMoved = Event<>;
-// The first touch was lifted.
+// The first touch was lifted, or taken away by the platform.
 using TouchEnded = Event<>;
 
 class MainScript : public Component {

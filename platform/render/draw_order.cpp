@@ -15,12 +15,17 @@ namespace {
 constexpr uint64_t kParticleSerialBase = uint64_t{1} << 62;
 }  // namespace
 
+DrawKey drawKey(const Renderer& r) {
+    return {SortingLayers::indexOf(r.sortingLayerName), r.sortingOrder, r.drawSerial()};
+}
+
 std::vector<DrawItem> drawOrder(World& world) {
     std::vector<DrawItem> items;
     for (Renderer* r : world.findObjectsOfType<Renderer>())
-        if (r->isVisible() && !r->isDestroyPending())
-            items.push_back(
-                {SortingLayers::indexOf(r->sortingLayerName), r->sortingOrder, r->drawSerial(), r, nullptr});
+        if (r->isVisible() && !r->isDestroyPending()) {
+            const DrawKey k = drawKey(*r);
+            items.push_back({k.layer, k.order, k.serial, r, nullptr});
+        }
     for (ParticleSystem* p : world.findObjectsOfType<ParticleSystem>())
         if (p->isActiveAndEnabled() && !p->isDestroyPending() && !p->particles.empty())
             items.push_back({SortingLayers::indexOf(p->sortingLayerName), p->sortingOrder,

@@ -88,6 +88,52 @@ TEST_F(CameraScroll, AScrollHeldByTheLockResumesMeasuredFromWhereItBegan) {
     s.step();
 }
 
+TEST_F(CameraScroll, AThingHeldAtAnEdgeTakesTheRoomThatWayGentlyThenFasterUpToItsLimit) {
+    struct Case {
+        const char* edge;
+        float screenX;  // within a finger's width of the edge
+        float limit;
+    };
+    for (const Case& c : {Case{"right", 1280 - 30, 15 - kHalfView}, Case{"left", 25, -15 + kHalfView}}) {
+        Transform& ball = s.get("Ball").transform();
+        s.fingerDown(ball.position());
+        s.step();
+        s.fingerMoveScreen({c.screenX, 300});
+        s.step();
+        const float start = camX();
+        s.run(0.5f);
+        const float firstHalfSecond = std::abs(camX() - start);
+        s.run(0.5f);
+        const float secondHalfSecond = std::abs(camX() - start) - firstHalfSecond;
+        EXPECT_GT(firstHalfSecond, 0.3f) << c.edge;
+        EXPECT_LT(firstHalfSecond, 2.f) << c.edge << ": gently at first";
+        EXPECT_GT(secondHalfSecond, firstHalfSecond * 1.2f) << c.edge << ": then faster";
+        EXPECT_NEAR(ball.position().x, Camera::main()->screenToWorldPoint({c.screenX, 300, 0}).x, 1e-3)
+            << c.edge << ": the ball stays under the finger";
+        s.run(4.f);
+        EXPECT_NEAR(camX(), c.limit, 1e-4) << c.edge << ": and no further than the room goes";
+
+        s.fingerMoveScreen({640, 300});  // back to the middle: the room holds still
+        s.step();
+        const float held = camX();
+        s.run(0.3f);
+        EXPECT_FLOAT_EQ(camX(), held) << c.edge;
+        s.fingerUp();
+        s.run(0.1f + Interactable::kHomeGlideSeconds + 0.3f);
+    }
+}
+
+TEST_F(CameraScroll, AThingHeldAwayFromTheEdgesLeavesTheRoomStill) {
+    s.fingerDown({1, -2});
+    s.step();
+    s.fingerMoveScreen({1280 - 120, 300});  // beyond a finger's width of the edge
+    s.step();
+    s.run(1.f);
+    EXPECT_FLOAT_EQ(camX(), 0);
+    s.fingerUp();
+    s.step();
+}
+
 struct EverywhereButton : EventSystem::Provider {
     bool isPointerOverControl(Vec2) const override { return true; }
     bool hasSelectedControl() const override { return false; }

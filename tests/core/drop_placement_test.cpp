@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include "core/depth_rule.h"
+#include "core/landing_spot.h"
+#include "core/touch_feel.h"
 #include "harness/scenario.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
@@ -20,20 +23,24 @@ public:
     using Interactable::FindNearestAvailableChildPointInArea;
 };
 
+// Lifts the finger over `at` after carrying `thing` there, and lets the
+// settling moment pass.
+void carryIn(Scenario& s, Interactable& thing, Vec3 at, int frames = 8) {
+    s.drag(thing.transform().position(), at, frames);
+    s.run(0.06f);
+}
+
+// A floor whose object sits at y -1 while its box covers y -5 to 0.
+GameObject& floorIn(SceneKit& kit) {
+    GameObject& g = kit.ground({0, -1}, {40, 5});
+    g.getComponent<BoxCollider2D>()->offset = {0, -1.5f};
+    return g;
+}
+
 class DropPlacement : public ::testing::Test {
 protected:
-    // Lifts the finger over `at` after carrying `thing` there, and lets the
-    // settling moment pass.
-    void carry(Interactable& thing, Vec3 at, int frames = 8) {
-        s.drag(thing.transform().position(), at, frames);
-        s.run(0.06f);
-    }
-    // A floor whose object sits at y -1 while its box covers y -5 to 0.
-    GameObject& floor(SceneKit& kit) {
-        GameObject& g = kit.ground({0, -1}, {40, 5});
-        g.getComponent<BoxCollider2D>()->offset = {0, -1.5f};
-        return g;
-    }
+    void carry(Interactable& thing, Vec3 at, int frames = 8) { carryIn(s, thing, at, frames); }
+    GameObject& floor(SceneKit& kit) { return floorIn(kit); }
     Scenario s;
 };
 
@@ -124,11 +131,11 @@ TEST_F(DropPlacement, AFullAreaIsPassedOverForTheFloorUnderTheThing) {
     SceneKit::accepts(ball, seat);
     kit.finish();
     s.step();
-    carry(ball, {2.2f, -2.3f});
+    carry(ball, {2.6f, -2.8f});  // inside the seat's box, clear of the teddy
     s.run(0.6f);
     EXPECT_EQ(ball.transform().parent(), nullptr);
-    EXPECT_NEAR(ball.transform().position().x, 2.2f, 1e-3);
-    EXPECT_NEAR(ball.transform().position().y, -2.3f, 1e-3);
+    EXPECT_NEAR(ball.transform().position().x, 2.6f, 1e-3);
+    EXPECT_NEAR(ball.transform().position().y, -2.8f, 1e-3);
     // Drawn and scaled by its height: |trunc(5 * 100) - trunc(y * 100)| * 35.
     auto* sprite = ball.getComponent<SpriteRenderer>();
     EXPECT_EQ(sprite->sortingLayerName, "Default");
@@ -189,15 +196,16 @@ TEST_F(DropPlacement, LetGoInTheAirAboveAFreePointItGlidesDownOntoItAndAnnounces
     Transform* right = stool.arrayOfPoints[1].get();
     EXPECT_EQ(kitten.transform().parent(), right);
     EXPECT_EQ(Audio::playedLog(), (std::vector<std::string>{"click"}));
-    EXPECT_EQ(kitten.transform().localScale(), Vec3(0.9f, 0.9f, 0.9f));
     EXPECT_TRUE(kitten.lastInteractedWithObject == &stool.gameObject());
     EXPECT_FALSE(arrivedOn) << "announced on arrival, not before";
     s.run(0.3f);
     EXPECT_EQ(arrivedOn, right);
     EXPECT_LT(Vec3::distance(kitten.transform().position(), right->position()), 1e-4f);
+    s.run(0.3f);  // and the settle after it
+    EXPECT_EQ(kitten.transform().localScale(), Vec3(0.9f, 0.9f, 0.9f));
 }
 
-TEST_F(DropPlacement, WithNothingBelowItJumpsBackToItsSetUpPlace) {
+TEST_F(DropPlacement, WithNothingBelowItGlidesBackToItsSetUpPlaceWhereTheChildSeesItGo) {
     SceneKit kit(s.world());
     GameObject& basket = kit.object("Basket", {-6, 3});
     Interactable& plum = kit.thing("Plum", {-6.2f, 3.1f}, 7, &basket);
@@ -206,6 +214,12 @@ TEST_F(DropPlacement, WithNothingBelowItJumpsBackToItsSetUpPlace) {
     s.step();
     Vec3 local = plum.transform().localPosition();
     carry(plum, {5, 4});
+    s.run(Interactable::kHomeGlideSeconds / 2);
+    const Vec3 midway = plum.transform().position();
+    EXPECT_GT(midway.x, -6.2f + 1) << "on its way, not there at once";
+    EXPECT_LT(midway.x, 5 - 1);
+    EXPECT_EQ(plum.getComponent<SpriteRenderer>()->sortingLayerName, "Drag_Layer") << "seen over everything";
+    s.run(Interactable::kHomeGlideSeconds / 2 + TouchFeel::kBounceSeconds + 0.05f);  // there, and settled
     EXPECT_EQ(plum.transform().parent(), &basket.transform());
     EXPECT_EQ(plum.transform().localPosition(), local);
     EXPECT_EQ(plum.transform().localScale(), Vec3(0.8f, 0.8f, 0.8f));
@@ -299,6 +313,196 @@ TEST_F(DropPlacement, AnAreaPlaysTheThingsClipAndTheThingSnapsOntoThePointWithou
     s.run(0.5f);
     EXPECT_EQ(arrivals, 0);
     EXPECT_EQ(doll.transform().localPosition(), Vec3(0, 0, 0));
+}
+
+TEST(DropPlacementCases, AResetOntoATakenPointGoesToTheNearestFreePointElseDownInFrontOfTheShelf) {
+    struct Case {
+        const char* what;
+        std::vector<int> takenBesidesItsOwn;  // other points holding something when the cup comes back
+        int expectedPoint;                    // -1: on the floor
+    };
+    for (const Case& c : {Case{"its own point is taken", {}, 1}, Case{"every point is taken", {1, 2}, -1}}) {
+        Scenario s;
+        SceneKit kit(s.world());
+        floorIn(kit);
+        PlacingObjectData& shelf =
+            kit.area("Shelf", {-3, 2}, {4, 1}, {{-1.2f, 0, 0}, {0, 0, 0}, {1.2f, 0, 0}});
+        PlacingObjectData& bin = kit.area("Bin", {5, -2}, {2, 2}, {{0, 0, 0}});
+        bin.isTouchedObjectReset = true;
+        Interactable& cup = kit.thing("Cup", {-4.2f, 2}, 40, &shelf.arrayOfPoints[0]->gameObject());
+        SceneKit::accepts(cup, bin);
+        std::vector<Interactable*> jars;
+        for (int i = 0; i < 3; ++i)
+            jars.push_back(&kit.thing("Jar " + std::to_string(i), {-6 + 1.5f * i, -3}));
+        kit.finish();
+        s.step();
+        carryIn(s, cup, {5, -2});  // into the bin
+        // Meanwhile other things take the cup's own point (and more).
+        std::vector<int> taken = c.takenBesidesItsOwn;
+        taken.insert(taken.begin(), 0);
+        for (size_t i = 0; i < taken.size(); ++i) {
+            jars[i]->transform().setParent(shelf.arrayOfPoints[taken[i]].get(), true);
+            jars[i]->transform().setLocalPosition({0, 0, 0});
+        }
+        s.run(0.3f + Interactable::kDropSeconds + TouchFeel::kBounceSeconds);
+
+        EXPECT_EQ(shelf.arrayOfPoints[0]->childCount(), 1u) << c.what << ": nothing drawn over the jar";
+        if (c.expectedPoint >= 0) {
+            Transform* point = shelf.arrayOfPoints[c.expectedPoint].get();
+            EXPECT_EQ(cup.transform().parent(), point) << c.what;
+            EXPECT_LT(Vec3::distance(cup.transform().position(), point->position()), 1e-4f) << c.what;
+        } else {
+            EXPECT_EQ(cup.transform().parent(), nullptr) << c.what;
+            EXPECT_LE(cup.transform().position().y, -1.f) << c.what << ": down on the floor";
+            EXPECT_NEAR(cup.transform().position().x, -4.2f, 1e-3) << c.what << ": in front of the shelf";
+        }
+    }
+}
+
+// What of `thing` the child sees with `cover` drawn over it when `cover` draws later.
+float shareSeen(const SpriteRenderer& thing, const SpriteRenderer& cover) {
+    if (cover.sortingOrder < thing.sortingOrder) return 1;
+    Bounds2 a = thing.bounds(), b = cover.bounds();
+    float w = std::max(0.f, std::min(a.max().x, b.max().x) - std::max(a.min().x, b.min().x));
+    float h = std::max(0.f, std::min(a.max().y, b.max().y) - std::max(a.min().y, b.min().y));
+    return 1 - w * h / (a.size().x * a.size().y);
+}
+
+TEST(DropPlacementCases, AThingLetGoBehindTheChairLandsInFrontOfItSeenAndPickable) {
+    struct Case {
+        const char* what;
+        Vec3 letGo;
+    };
+    for (const Case& c : {Case{"fallen from the wall above it", {2, 3}},
+                          Case{"let go on the floor behind it", {2.3f, -1.6f}}}) {
+        Scenario s;
+        SceneKit kit(s.world());
+        floorIn(kit);
+        // A chair on the floor band, drawn by the height of its feet.
+        GameObject& chair = kit.object("Chair", {2, -1.8f});
+        auto* chairSprite = chair.addComponent<SpriteRenderer>();
+        chairSprite->sprite = Assets::sprite("emoji:🪑");
+        chairSprite->drawMode = SpriteDrawMode::Sliced;
+        chairSprite->size = {2, 2};
+        chairSprite->sortingOrder = DepthRule::sortingOrderAt(-2.8f, 5);
+        Interactable& duck = kit.thing("Duck", {-5, -3});
+        kit.finish();
+        s.step();
+        carryIn(s, duck, c.letGo);
+        s.run(Interactable::kDropSeconds + TouchFeel::kBounceSeconds + 0.05f);
+
+        auto* sprite = duck.getComponent<SpriteRenderer>();
+        EXPECT_EQ(sprite->sortingLayerName, "Default") << c.what;
+        EXPECT_GE(shareSeen(*sprite, *chairSprite), 0.5f) << c.what;
+        EXPECT_NEAR(duck.transform().position().x, c.letGo.x, 1e-3) << c.what;
+        EXPECT_GE(duck.transform().position().y, LandingSpot::lowestReachableY()) << c.what;
+        // Pressed at the middle of what shows, it comes up. The chair is wider
+        // than the duck: what shows is the strip above or below it.
+        const Bounds2 seen = sprite->bounds(), hidden = chairSprite->bounds();
+        Vec3 press = seen.center;
+        if (chairSprite->sortingOrder > sprite->sortingOrder && seen.intersects(hidden)) {
+            float above = seen.max().y - std::max(seen.min().y, hidden.max().y);
+            float below = std::min(seen.max().y, hidden.min().y) - seen.min().y;
+            press.y = above > below ? seen.max().y - above / 2 : seen.min().y + below / 2;
+        }
+        s.fingerDown(press);
+        s.step();
+        EXPECT_TRUE(ItemMover::selectedItem == &duck.gameObject())
+            << c.what << " at " << duck.transform().position().y << ", pressed at " << press.y;
+        s.fingerUp();
+        s.step();
+    }
+}
+
+TEST(DropPlacementCases, ADropBelowTheReachOfAFingerOrOutsideTheViewIsADropAtTheNearestPointInside) {
+    const Bounds2 view(Vec3(0, 0, 0), Vec3(5.f * 1280.f / 723.f, 5, 0));
+    struct Case {
+        const char* what;
+        Vec2 screen;  // where the finger lets go
+        Vec2 landed;
+    };
+    const float bottom = -5 + LandingSpot::kReachBottomMargin;
+    for (const Case& c : {Case{"in the strip where a wrist rests", {640, 7}, {0, bottom}},
+                          Case{"in the bottom letterbox bar", {640, -40}, {0, bottom}},
+                          Case{"in the left letterbox bar", {-60, 200}, {-view.extents.x, 200 / 72.3f - 5}},
+                          Case{"in the right bar, low", {1330, -20}, {view.extents.x, bottom}}}) {
+        Scenario s;
+        SceneKit kit(s.world());
+        floorIn(kit);
+        Interactable& ball = kit.thing("Ball", {0, -2});
+        kit.finish();
+        s.step();
+        s.fingerDown({0, -2});
+        s.step();
+        for (int i = 1; i <= 8; ++i) {
+            Vec2 from = s.toScreen({0, -2});
+            s.fingerMoveScreen(from + (c.screen - from) * (i / 8.f));
+            s.step();
+        }
+        s.fingerUp();
+        s.run(0.06f + Interactable::kGlideSeconds + TouchFeel::kBounceSeconds);
+        EXPECT_EQ(ball.transform().parent(), nullptr) << c.what << ": on the floor, not sent home";
+        EXPECT_NEAR(ball.transform().position().x, c.landed.x, 0.02f) << c.what;
+        EXPECT_NEAR(ball.transform().position().y, c.landed.y, 0.02f) << c.what;
+    }
+}
+
+TEST(DropPlacementCases, TheSizeGlidesWithThePlaceWhenAThingLands) {
+    struct Case {
+        const char* what;
+        Vec3 letGo;
+    };
+    for (const Case& c : {Case{"onto a point under it", {-4, 2}}, Case{"into an area below it", {0, 3.5f}},
+                          Case{"onto the floor below it", {4, 3.5f}}}) {
+        Scenario s;
+        SceneKit kit(s.world());
+        floorIn(kit);
+        PlacingObjectData& shelf = kit.area("Shelf", {-4, 2}, {2, 1}, {{0, 0, 0}});
+        PlacingObjectData& table = kit.area("Table Top", {0, -0.5f}, {3, 0.6f});
+        Interactable& pear = kit.thing("Pear", {0, -3});
+        SceneKit::accepts(pear, shelf);
+        SceneKit::accepts(pear, table);
+        kit.finish();
+        s.step();
+        s.drag({0, -3}, c.letGo, 8);
+        // The settle bounce leaves z alone: z shows the landing's own size change.
+        std::vector<float> sizes{pear.transform().localScale().z};
+        for (int f = 0; f < 60; ++f) {
+            s.step();
+            sizes.push_back(pear.transform().localScale().z);
+        }
+        const float change = std::abs(sizes.back() - sizes.front());
+        ASSERT_GT(change, 0.05f) << c.what << ": carried at another size than it lands at";
+        float biggestStep = 0;
+        for (size_t i = 1; i < sizes.size(); ++i)
+            biggestStep = std::max(biggestStep, std::abs(sizes[i] - sizes[i - 1]));
+        EXPECT_LT(biggestStep, change * 0.25f) << c.what << ": no snap";
+    }
+}
+
+TEST(DropPlacementCases, ADropWithinHalfAUnitOfAFreePointOfAnAcceptingAreaLandsOnIt) {
+    struct Case {
+        float beyond;  // how far right of the point it is let go
+        bool lands;
+    };
+    for (Case c : {Case{0.45f, true}, Case{0.6f, false}}) {
+        Scenario s;
+        SceneKit kit(s.world());
+        floorIn(kit);
+        PlacingObjectData& stool =
+            kit.area("Stool", {3, -2}, {1, 1}, {{0.5f, 0, 0}});  // a point on its right edge
+        Interactable& bead = kit.thing("Bead", {-4, -3}, 0, nullptr, {0.4f, 0.4f});
+        SceneKit::accepts(bead, stool);
+        kit.finish();
+        s.step();
+        carryIn(s, bead, {3.5f + c.beyond, -2});
+        s.run(0.3f);
+        Transform* point = stool.arrayOfPoints[0].get();
+        EXPECT_EQ(bead.transform().parent() == point, c.lands) << c.beyond << " beyond";
+        if (c.lands) {
+            EXPECT_LT(Vec3::distance(bead.transform().position(), point->position()), 1e-4f);
+        }
+    }
 }
 
 TEST(PointChoice, TakesTheNearestFreePointPrefersStayingAndReportsAFullArea) {

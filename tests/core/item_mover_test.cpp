@@ -2,6 +2,7 @@
 // follows, and how a drag ends.
 #include <gtest/gtest.h>
 
+#include "core/touch_feel.h"
 #include "harness/scenario.h"
 #include "platform/tween/tween.h"
 #include "scene_kit.h"
@@ -11,12 +12,14 @@ namespace {
 
 float scaleOf(const GameObject& g) { return g.transform().localScale().x; }
 
-TEST(ItemMover, PicksTheThingDrawnOnTopAndOnEqualOrdersTheOneListedFirst) {
+TEST(ItemMover, PicksTheThingDrawnOnTopAlsoOnEqualOrders) {
     struct Case {
         int firstOrder, secondOrder;
         const char* picked;
     };
-    for (Case c : {Case{3, 7, "Second"}, Case{9, 2, "First"}, Case{5, 5, "First"}}) {
+    for (Case c : {Case{3, 7, "Second"}, Case{9, 2, "First"},
+                   // Equal orders: the draw puts the one made later on top, though the query lists it second.
+                   Case{5, 5, "Second"}}) {
         Scenario s;
         SceneKit kit(s.world());
         kit.thing("First", {1, 2}, c.firstOrder);
@@ -219,6 +222,53 @@ TEST(ItemMover, PickedUpAgainMidGlideTheThingStaysWithTheFingerAndThatGlideNever
     EXPECT_NEAR(apple.transform().position().x, -2, 0.05f);
     EXPECT_NEAR(apple.transform().position().y, 1, 0.05f);
     EXPECT_EQ(arrivals, 0);
+}
+
+TEST(ItemMover, ACancelledTouchLetsTheThingGoWhereItIsAndLeavesTheRoomFreeToScroll) {
+    struct Case {
+        const char* what;
+        Vec3 cancelledAt;
+        bool onShelf;
+    };
+    for (const Case& c :
+         {Case{"over the shelf", {4, 2.2f}, true}, Case{"over the empty wall", {-6, 3}, false}}) {
+        Scenario s;
+        SceneKit kit(s.world());
+        kit.camera->gameObject().addComponent<CameraController>();
+        PlacingObjectData& shelf = kit.area("Shelf", {4, 2}, {3, 1.5f}, {{0, 0, 0}});
+        Interactable& apple = kit.thing("Apple", {-2, 2});
+        SceneKit::accepts(apple, shelf);
+        kit.finish();
+        s.step();
+        s.fingerDown({-2, 2});
+        s.step();
+        s.fingerMove(c.cancelledAt);
+        s.step();
+        s.fingerCancel();  // the window lost focus mid-drag
+        s.step();
+        s.run(0.1f + Interactable::kHomeGlideSeconds + TouchFeel::kBounceSeconds);
+
+        EXPECT_FALSE(ItemMover::selectedItem) << c.what;
+        EXPECT_FALSE(CameraController::stop) << c.what;
+        EXPECT_EQ(apple.getComponent<SpriteRenderer>()->sortingLayerName, "Default")
+            << c.what << ": not left in the air";
+        if (c.onShelf) {
+            EXPECT_EQ(apple.transform().parent(), shelf.arrayOfPoints[0].get()) << c.what;
+        } else {
+            EXPECT_LT(Vec3::distance(apple.transform().position(), Vec3(-2, 2, 0)), 1e-4f)
+                << c.what << ": home";
+        }
+        // The next drag, on the empty wall, scrolls the room and takes nothing along.
+        const Vec3 appleNow = apple.transform().position();
+        s.fingerDownScreen({900, 650});
+        s.step();
+        s.fingerMoveScreen({700, 650});
+        s.step();
+        EXPECT_GT(kit.camera->transform().position().x, 2.f) << c.what;
+        EXPECT_EQ(apple.transform().position(), appleNow) << c.what;
+        s.fingerUp();
+        s.step();
+    }
 }
 
 // The room the child goes to next: wide enough to scroll.

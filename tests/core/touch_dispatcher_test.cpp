@@ -88,12 +88,12 @@ TEST_F(TouchDispatcher, ATouchBegunOnAButtonIsNoBeginButItsMovesAndEndStillCome)
     EXPECT_EQ(heard.take(), (std::vector<std::string>{"moved", "ended"}));
 }
 
-TEST_F(TouchDispatcher, ACancelledTouchRaisesNoEnd) {
+TEST_F(TouchDispatcher, ACancelledTouchEndsAsALiftWould) {
     s.fingerDownScreen({700, 300});
     s.step();
     s.fingerCancel();
     s.step(2);
-    EXPECT_EQ(heard.take(), (std::vector<std::string>{"down"}));
+    EXPECT_EQ(heard.take(), (std::vector<std::string>{"down", "ended"}));
 }
 
 TEST_F(TouchDispatcher, WithTwoFingersOnlyTheFirstIsFollowedThenTheNextFromItsPhase) {

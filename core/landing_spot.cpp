@@ -1,0 +1,213 @@
+// Seeing a thing: the share of its box that no still renderer drawn after it
+// covers. Renderers on
+// the drag layer are things in the air on their way elsewhere; lines are too
+// thin to hide anything; both are left out.
+#include "core/landing_spot.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "core/depth_rule.h"
+#include "core/interactable.h"
+#include "core/item_mover.h"
+#include "core/main_script.h"
+#include "platform/physics/physics.h"
+#include "platform/render/camera.h"
+#include "platform/render/draw_order.h"
+#include "platform/render/renderers.h"
+#include "platform/scene/world.h"
+
+namespace pb {
+
+namespace {
+
+// One still renderer: where it stands in the draw, what it covers, and the
+// thing to carry it belongs to (none for furniture and scenery).
+struct Drawn {
+    DrawKey key;
+    Bounds2 box;
+    const Transform* carried = nullptr;
+};
+
+// A thing to carry other than the one landing, as it stands now.
+struct Other {
+    const Transform* carried;
+    DrawKey key;  // of its lowest sprite
+    Bounds2 box;
+};
+
+bool drawsPictures(const Renderer& r) {
+    return dynamic_cast<const SpriteRenderer*>(&r) || dynamic_cast<const SkinnedSpriteMesh*>(&r);
+}
+
+const Transform* carriedOwner(const Transform& t) {
+    for (const Transform* at = &t; at; at = at->parent())
+        if (at->gameObject().getComponent<Interactable>()) return at;
+    return nullptr;
+}
+
+Bounds2 merge(const Bounds2& a, const Bounds2& b) {
+    if (a.isEmpty()) return b;
+    Vec3 lo(std::min(a.min().x, b.min().x), std::min(a.min().y, b.min().y), 0);
+    Vec3 hi(std::max(a.max().x, b.max().x), std::max(a.max().y, b.max().y), 0);
+    return Bounds2::fromMinMax(lo.xy(), hi.xy());
+}
+
+// The thing's picture: the box around its visible sprites, and the draw key
+// of its lowest one.
+struct Picture {
+    Bounds2 box;
+    DrawKey lowest{0, std::numeric_limits<int>::max(), 0};
+    bool any = false;
+};
+
+Picture pictureOf(const GameObject& thing) {
+    Picture p;
+    for (Renderer* r : thing.getComponentsInChildren<Renderer>(false)) {
+        if (!r->isVisible() || !drawsPictures(*r)) continue;
+        p.box = merge(p.box, r->bounds());
+        DrawKey k = drawKey(*r);
+        if (!p.any || k.order < p.lowest.order) p.lowest = k;
+        p.any = true;
+    }
+    return p;
+}
+
+// Every still renderer that does not belong to `self`.
+std::vector<Drawn> stillRenderers(const GameObject& self) {
+    std::vector<Drawn> out;
+    World* world = World::current();
+    if (!world) return out;
+    const int dragLayer = SortingLayers::indexOf("Drag_Layer");
+    for (Renderer* r : world->findObjectsOfType<Renderer>()) {
+        if (!r->isVisible() || r->isDestroyPending() || !drawsPictures(*r)) continue;
+        if (r->transform().isChildOf(&self.transform())) continue;
+        DrawKey k = drawKey(*r);
+        if (k.layer == dragLayer) continue;
+        Bounds2 b = r->bounds();
+        if (b.isEmpty()) continue;
+        out.push_back({k, b, carriedOwner(r->transform())});
+    }
+    return out;
+}
+
+std::vector<Other> otherThings(const GameObject& self) {
+    std::vector<Other> out;
+    World* world = World::current();
+    if (!world) return out;
+    const int dragLayer = SortingLayers::indexOf("Drag_Layer");
+    for (Interactable* t : world->findObjectsOfType<Interactable>()) {
+        if (&t->gameObject() == &self || !t->isAllowToDrag || !t->isActiveAndEnabled()) continue;
+        if (t->transform().isChildOf(&self.transform())) continue;
+        Picture p = pictureOf(t->gameObject());
+        if (!p.any || p.lowest.layer == dragLayer) continue;
+        out.push_back({&t->transform(), p.lowest, p.box});
+    }
+    return out;
+}
+
+// The share of `box`, drawn at `key`, that nothing in `drawn` (other than
+// the renderers of `owner`) nor `extra` covers: the box is cut along every
+// edge of what lies over it, and each cell is covered or not as a whole.
+float uncoveredShare(const Bounds2& box, const DrawKey& key, const Transform* owner,
+                     const std::vector<Drawn>& drawn, const Drawn* extra) {
+    std::vector<const Drawn*> over;
+    for (const Drawn& d : drawn)
+        if (d.carried != owner && key < d.key && d.box.intersects(box)) over.push_back(&d);
+    if (extra && key < extra->key && extra->box.intersects(box)) over.push_back(extra);
+    const Vec3 lo = box.min(), hi = box.max();
+    const float area = (hi.x - lo.x) * (hi.y - lo.y);
+    if (over.empty() || area <= 0) return 1.f;
+    std::vector<float> xs{lo.x, hi.x}, ys{lo.y, hi.y};
+    for (const Drawn* d : over) {
+        for (float x : {d->box.min().x, d->box.max().x})
+            if (x > lo.x && x < hi.x) xs.push_back(x);
+        for (float y : {d->box.min().y, d->box.max().y})
+            if (y > lo.y && y < hi.y) ys.push_back(y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    float covered = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+            const Vec3 mid((xs[i] + xs[i + 1]) / 2, (ys[j] + ys[j + 1]) / 2, 0);
+            if (std::any_of(over.begin(), over.end(), [&](const Drawn* d) { return d->box.contains(mid); }))
+                covered += (xs[i + 1] - xs[i]) * (ys[j + 1] - ys[j]);
+        }
+    }
+    return 1.f - covered / area;
+}
+
+// The thing as it would stand on the open floor at `at`.
+Drawn standingAt(const Interactable& thing, const Picture& now, Vec3 at) {
+    const Vec3 here = thing.transform().position();
+    const float sizeNow = thing.transform().lossyScale().x;
+    float k = 1.f;
+    if (ItemMover::instance && sizeNow > 0) k = ItemMover::instance->scaleForHeight(at.y) / sizeNow;
+    Vec3 centre = at + (now.box.center - here) * k;
+    centre.z = 0;
+    DrawKey key{SortingLayers::indexOf("Default"),
+                DepthRule::sortingOrderAt(at.y, MainScript::maxHeightFromCenter), now.lowest.serial};
+    return {key, Bounds2(centre, now.box.extents * k), &thing.transform()};
+}
+
+bool onFloor(float x, float y) {
+    for (Collider2D* c : Physics2D::overlapPointAll(Vec2(x, y)))
+        if (c->gameObject().compareTag("Ground")) return true;
+    return false;
+}
+
+// Whether standing as `me` would leave another thing that is seen now less
+// than half seen.
+bool hidesAnother(const Drawn& me, const std::vector<Other>& others, const std::vector<Drawn>& drawn) {
+    for (const Other& o : others) {
+        if (!(o.key < me.key) || !o.box.intersects(me.box)) continue;
+        float before = uncoveredShare(o.box, o.key, o.carried, drawn, nullptr);
+        if (before < LandingSpot::kMinVisibleShare) continue;  // hidden already, not by this one
+        if (uncoveredShare(o.box, o.key, o.carried, drawn, &me) < LandingSpot::kMinVisibleShare) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Vec3 LandingSpot::clampToReach(Vec3 p, const Camera& camera) {
+    Bounds2 view = camera.viewBounds();
+    Vec3 lo = view.min(), hi = view.max();
+    return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y + kReachBottomMargin, hi.y), p.z};
+}
+
+float LandingSpot::lowestReachableY() {
+    Camera* cam = Camera::main();
+    return cam ? cam->viewBounds().min().y + kReachBottomMargin : -std::numeric_limits<float>::infinity();
+}
+
+float LandingSpot::visibleShare(const Interactable& thing, Vec3 at) {
+    Picture now = pictureOf(thing.gameObject());
+    if (!now.any) return 1.f;
+    Drawn me = standingAt(thing, now, at);
+    return uncoveredShare(me.box, me.key, me.carried, stillRenderers(thing.gameObject()), nullptr);
+}
+
+float LandingSpot::frontFloorY(const Interactable& thing, float x, float fromY, float lowestY) {
+    Picture now = pictureOf(thing.gameObject());
+    if (!now.any) return fromY;
+    const std::vector<Drawn> drawn = stillRenderers(thing.gameObject());
+    const std::vector<Other> others = otherThings(thing.gameObject());
+    float best = fromY, bestShare = -1.f;
+    for (int i = 0;; ++i) {
+        const float y = fromY - kFloorSearchStep * static_cast<float>(i);
+        if (i > 0 && (y < lowestY || !onFloor(x, y))) break;
+        Drawn me = standingAt(thing, now, Vec3(x, y, 0));
+        float share = uncoveredShare(me.box, me.key, me.carried, drawn, nullptr);
+        if (share >= kMinVisibleShare && !hidesAnother(me, others, drawn)) return y;
+        if (share > bestShare) {
+            best = y;
+            bestShare = share;
+        }
+    }
+    return best;
+}
+
+}  // namespace pb

@@ -1,0 +1,38 @@
+#pragma once
+// Where a let-go thing may come to rest so that a child can still see it and
+// take it again: inside the part of the view a finger reaches, and on the
+// floor in front of whatever would hide it.
+#include "platform/core/math.h"
+
+namespace pb {
+
+class Camera;
+class Interactable;
+
+namespace LandingSpot {
+// The bottom strip of the view where a wrist rests: nothing is left there.
+constexpr float kReachBottomMargin = 0.5f;
+// A thing is seen when at least this share of it is drawn over nothing.
+constexpr float kMinVisibleShare = 0.5f;
+// The step of the search for a free floor spot, towards the child.
+constexpr float kFloorSearchStep = 0.05f;
+
+// The nearest point to `p` inside the reachable part of the camera's view
+// (the view without its bottom strip); `p` itself when it is inside.
+Vec3 clampToReach(Vec3 p, const Camera& camera);
+
+// The share of `thing` that would be drawn over nothing, were it standing on
+// the open floor at `at` (drawn and scaled by the depth rule there).
+float visibleShare(const Interactable& thing, Vec3 at);
+
+// The height at which `thing`, standing at x on the floor, is first seen and
+// hides no other thing to carry: `fromY` if it is free, else the first free
+// spot below it (nearer the child) down to `lowestY` while the floor goes on.
+// With no free spot, the most visible one.
+float frontFloorY(const Interactable& thing, float x, float fromY, float lowestY);
+
+// The lowest height a thing may rest at in the current view.
+float lowestReachableY();
+}  // namespace LandingSpot
+
+}  // namespace pb
