@@ -129,8 +129,12 @@ TEST_F(Playroom, TheTeddySitsOnTheChairAndTheChairTakesNoSecondGuest) {
     EXPECT_EQ(at("Cat").parent(), nullptr) << "the seat is taken: the cat stays on the floor where let go";
     EXPECT_NEAR(where("Cat").x, -6.2f, 0.02f);
 
-    s.fingerDown(where("Room/Chair/Seat/Seat Point/Teddy"));
+    // The cat landed in front of the chair, over the teddy's lower half: the
+    // child presses the part of the teddy that shows.
+    s.fingerDown(where("Room/Chair/Seat/Seat Point/Teddy") + Vec3(0, 0.4f, 0));
     s.step();
+    ASSERT_TRUE(ItemMover::selectedItem);
+    EXPECT_EQ(ItemMover::selectedItem->name, "Teddy");
     EXPECT_EQ(teddy.currentState(), "Playroom_Still") << "picked up, the teddy sits still again";
     s.fingerUp();
     s.step();
