@@ -175,7 +175,8 @@ bool hidesAnother(const Drawn& me, const std::vector<Other>& others, const std::
 Vec3 LandingSpot::clampToReach(Vec3 p, const Camera& camera) {
     Bounds2 view = camera.viewBounds();
     Vec3 lo = view.min(), hi = view.max();
-    return {std::clamp(p.x, lo.x, hi.x), std::clamp(p.y, lo.y + kReachBottomMargin, hi.y), p.z};
+    const float side = std::min(kReachSideMargin, (hi.x - lo.x) * 0.5f);
+    return {std::clamp(p.x, lo.x + side, hi.x - side), std::clamp(p.y, lo.y + kReachBottomMargin, hi.y), p.z};
 }
 
 float LandingSpot::lowestReachableY() {

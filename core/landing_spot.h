@@ -12,6 +12,9 @@ class Interactable;
 namespace LandingSpot {
 // The bottom strip of the view where a wrist rests: nothing is left there.
 constexpr float kReachBottomMargin = 0.5f;
+// A thing let go at the left or right edge of the view lands this far inside,
+// so it is seen whole (half of a thing drawn at its usual size).
+constexpr float kReachSideMargin = 0.7f;
 // A thing is seen when at least this share of it is drawn over nothing.
 constexpr float kMinVisibleShare = 0.5f;
 // The step of the search for a free floor spot, towards the child.

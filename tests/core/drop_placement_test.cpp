@@ -422,10 +422,13 @@ TEST(DropPlacementCases, ADropBelowTheReachOfAFingerOrOutsideTheViewIsADropAtThe
         Vec2 landed;
     };
     const float bottom = -5 + LandingSpot::kReachBottomMargin;
+    // At a side it lands far enough in to be seen whole, not half off the screen.
+    const float side = view.extents.x - LandingSpot::kReachSideMargin;
     for (const Case& c : {Case{"in the strip where a wrist rests", {640, 7}, {0, bottom}},
                           Case{"in the bottom letterbox bar", {640, -40}, {0, bottom}},
-                          Case{"in the left letterbox bar", {-60, 200}, {-view.extents.x, 200 / 72.3f - 5}},
-                          Case{"in the right bar, low", {1330, -20}, {view.extents.x, bottom}}}) {
+                          Case{"in the left letterbox bar", {-60, 200}, {-side, 200 / 72.3f - 5}},
+                          Case{"at the right edge of the view", {1279, 200}, {side, 200 / 72.3f - 5}},
+                          Case{"in the right bar, low", {1330, -20}, {side, bottom}}}) {
         Scenario s;
         SceneKit kit(s.world());
         floorIn(kit);
