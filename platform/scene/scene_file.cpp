@@ -412,6 +412,17 @@ public:
         checkLengths(sceneRoots);
     }
 
+    // One copy made by game code with a patch laid over it, by the same rules
+    // as a copy in a file; paths start at the running scene's objects.
+    GameObject* buildCopy(const Json& d) {
+        runtimeTop_ = true;
+        GameObject* obj = buildObject(d, nullptr, "", nullptr, 0, 0);
+        resolveDeferred();
+        resolveDepth();
+        checkLengths({obj});
+        return obj;
+    }
+
     // Late values of a copy just made by World::instantiate during this build.
     void takeCopied(std::vector<LateValue> values) {
         if (scope_) {
@@ -987,6 +998,12 @@ private:
 
     // The first top-level object of each name (paths in a scene start there).
     GameObject* topLevel(const std::string& name) {
+        if (runtimeTop_) {
+            for (GameObject* r : world_.roots())
+                if (r->name == name && !r->isDestroyPending() && r->sceneName() == world_.activeSceneName())
+                    return r;
+            return nullptr;
+        }
         if (indexedRoots_ != sceneRoots.size()) {
             topIndex_.clear();
             for (GameObject* r : sceneRoots) topIndex_.try_emplace(r->name, r);
@@ -1012,6 +1029,7 @@ private:
     GameObject* currentObject_ = nullptr;
     GameObject* lateAnchor_ = nullptr;  // set while a copy's late value is read
     bool late_ = false;
+    bool runtimeTop_ = false;  // paths start at the running scene (a copy made by code)
 };
 
 // Late values of copies made by game code: read at once against the scene.
@@ -1223,6 +1241,38 @@ Result buildTemplateDoc(World& world, const Json& doc, const std::string& name, 
 }
 
 }  // namespace
+
+GameObject* instantiate(World& world, const std::string& templateName, const std::string& patchJson,
+                        Transform* parent, std::string* error) {
+    std::string label = "copy of template " + quote(templateName), err;
+    auto doc = parseJson(patchJson.empty() ? "{}" : patchJson, label, err);
+    GameObject* made = nullptr;
+    if (doc && !doc->root().is_object()) err = label + ": a patch is an object description {\"name\": ...}";
+    if (doc && err.empty()) {
+        OpenDoc open(*doc);
+        Json d = doc->root();
+        if (d.contains("template")) {
+            err = label + ": the patch names no template of its own";
+        } else {
+            d["template"] = templateName;
+            world.beginLoading();
+            Builder b(world, label);
+            if (guarded(label, err, [&] { made = b.buildCopy(d); })) {
+                if (parent) made->transform().setParent(parent, false);
+                world.adoptLoaded({made});
+            } else {
+                b.discard();
+                made = nullptr;
+                world.adoptLoaded({});
+            }
+        }
+    }
+    if (!made) {
+        Log::error(err);
+        if (error) *error = err;
+    }
+    return made;
+}
 
 Result buildTemplate(World& world, const std::string& jsonText, const std::string& label, bool shared) {
     Result res;

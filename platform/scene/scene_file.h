@@ -28,6 +28,14 @@ Result build(World& world, const std::string& jsonText, const std::string& label
 // as a stored template; `roots` holds its root. Shared templates stay across
 // scene loads.
 Result buildTemplate(World& world, const std::string& jsonText, const std::string& label, bool shared = true);
+// A copy of a stored template made by game code and furnished by the same
+// rules as a copy in a scene file: `patchJson` is what a file would write
+// after "template" ({"name": "Shelf 2", "children": [{"name": "Spot 1",
+// "remove": true}]}; "" for none). Paths in it start at the running scene's
+// objects. Put under `parent` (its local place kept). On a fault nothing is
+// made: null, with the message logged and put in `error`.
+GameObject* instantiate(World& world, const std::string& templateName, const std::string& patchJson,
+                        Transform* parent = nullptr, std::string* error = nullptr);
 // Loads every *.json of content/templates as shared templates (once per World).
 void loadSharedTemplates(World& world);
 

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/core/object.h"
 #include "scene_fixture.h"
 
 using namespace pb;
@@ -342,4 +343,32 @@ TEST_F(DepthValuesTest, BadDepthValuesAreErrors) {
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("field \"count\""), std::string::npos) << r.error;
     EXPECT_NE(r.error.find("depth rule"), std::string::npos) << r.error;
+}
+
+TEST_F(FurnishedCopiesTest, GameCodeFurnishesItsCopiesByTheSameRules) {
+    ASSERT_EQ(load(sceneWith(R"({"name": "Room", "children": [{"name": "Wall"}]})")), "");
+    GameObject& wall = get("Room/Wall");
+    std::string error;
+    GameObject* made = SceneFile::instantiate(world(), "Shelf", R"({"name": "Spare Shelf", "position": [4, 1],
+        "children": [{"name": "Sign", "remove": true}, {"name": "Spot", "tag": "first"}, {"name": "Hook",
+         "components": [{"type": "TestProbe", "target": "Room/Wall"}]}]})",
+                                              &wall.transform(), &error);
+    ASSERT_NE(made, nullptr) << error;
+    EXPECT_EQ(made->transform().parent(), &wall.transform());
+    EXPECT_EQ(made->name, "Spare Shelf");
+    EXPECT_EQ(made->transform().localPosition(), Vec3(4, 1, 0));
+    EXPECT_EQ(childNames(*made), (std::vector<std::string>{"Spot", "Spot", "Hook"}));
+    EXPECT_EQ(made->transform().children()[0]->gameObject().tag, "first");
+    EXPECT_EQ(made->transform().children()[2]->gameObject().getComponent<TestProbe>()->target.get(), &wall);
+    EXPECT_TRUE(made->activeInHierarchy());
+
+    // A bad patch makes nothing and says why.
+    size_t before = Object::liveCount();
+    EXPECT_EQ(SceneFile::instantiate(world(), "Shelf", R"({"children": [{"name": "Door", "remove": true}]})",
+                                     nullptr, &error),
+              nullptr);
+    EXPECT_NE(error.find("no child of this name"), std::string::npos) << error;
+    EXPECT_EQ(SceneFile::instantiate(world(), "Pear", "", nullptr, &error), nullptr);
+    EXPECT_NE(error.find("unknown template \"Pear\""), std::string::npos) << error;
+    EXPECT_EQ(Object::liveCount(), before);
 }
