@@ -220,6 +220,7 @@ TEST_F(Playroom, TheBalloonHangsOnTheHookOrFloatsBackToItsGiftAlongItsThread) {
     const Vec3 home = where("Room/Balloon");
 
     carry("Room/Balloon", {12.0f, -1.0f});
+    EXPECT_TRUE(heard("synth:oops")) << "a refused drop is heard";
     s.run(0.3f);
     EXPECT_LT(Vec3::distance(where("Room/Balloon"), home), 1e-3f) << "nothing takes it there: back it floats";
     EXPECT_LT(Vec3::distance(line.points.back(), where("Room/Balloon/Knot")), 1e-3f);
@@ -229,6 +230,13 @@ TEST_F(Playroom, TheBalloonHangsOnTheHookOrFloatsBackToItsGiftAlongItsThread) {
     s.run(0.3f);
     ASSERT_NE(s.find("Room/Balloon Hook/Hook Point/Balloon"), nullptr);
     EXPECT_LT(Vec3::distance(line.points.back(), where("Room/Balloon Hook/Hook Point/Balloon/Knot")), 1e-3f);
+    // Hung by its knot: the pin is over the knot and draws in front of it and the thread.
+    const int pin = s.get("Room/Balloon Hook").getComponent<SpriteRenderer>()->sortingOrder;
+    EXPECT_LT(Vec3::distance(where("Room/Balloon Hook/Hook Point/Balloon/Knot"), where("Room/Balloon Hook")),
+              0.2f);
+    EXPECT_GT(pin,
+              s.get("Room/Balloon Hook/Hook Point/Balloon").getComponent<SpriteRenderer>()->sortingOrder);
+    EXPECT_GT(pin, line.sortingOrder);
 }
 
 TEST_F(Playroom, TheCraneArmBendsAfterTheMagnetAndTheViewHoldsStill) {
@@ -238,15 +246,18 @@ TEST_F(Playroom, TheCraneArmBendsAfterTheMagnetAndTheViewHoldsStill) {
     Vec3 start = magnet.position();
     s.fingerDown(start);
     s.step();
+    EXPECT_TRUE(heard("synth:switch")) << "taken with a click";
     for (int i = 1; i <= 20; ++i) {
         s.fingerMove(start + Vec3(-1.5f, -1.0f) * (i / 20.f));
         s.step();
     }
     EXPECT_LT(Vec3::distance(magnet.position(), start + Vec3(-1.5f, -1.0f)), 0.05f);
     EXPECT_FLOAT_EQ(Camera::main()->transform().position().x, camX);
+    EXPECT_FALSE(heard("synth:tap"));
     s.fingerUp();
     s.step();
     EXPECT_FALSE(CameraController::stop);
+    EXPECT_TRUE(heard("synth:tap")) << "and let go with a tock";
 }
 
 TEST_F(Playroom, TheRoomScrollsUnderTheFingerBetweenItsEdgesButNotWhileAThingIsCarried) {
