@@ -4,6 +4,7 @@
 
 #include "camera/camera_controller.h"
 #include "core/placing_object_data.h"
+#include "core/sound_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
@@ -30,6 +31,8 @@ PB_COMPONENT(ThreadRenderer, Component) {
 PB_COMPONENT(HingeMachinesObjects, Component) {
     f.field("IK_CCD", &HingeMachinesObjects::IK_CCD);
     f.field("focusPoint", &HingeMachinesObjects::focusPoint);
+    f.field("grabSound", &HingeMachinesObjects::grabSound);
+    f.field("releaseSound", &HingeMachinesObjects::releaseSound);
 }
 
 // ---- AttacherObjects ---------------------------------------------------------------
@@ -105,6 +108,8 @@ void AttacherObjects::InteractedWith() {
             return;
         }
     }
+    // Nothing here takes it: back it floats, with the refused-drop sound.
+    if (SoundManager::instance) SoundManager::instance->PlayRefusedDrop();
     ResetAttacherObject();
 }
 
@@ -142,10 +147,17 @@ void HingeMachinesObjects::onPointerDown() {
     CameraController::stop = true;
     offset = transform().position() - IK_CCD->position();
     held = true;
+    playSound(grabSound);
 }
 
 void HingeMachinesObjects::onPointerUp() {
-    if (held) release();
+    if (!held) return;
+    release();
+    playSound(releaseSound);
+}
+
+void HingeMachinesObjects::playSound(const AudioClipPtr& clip) const {
+    if (clip && SoundManager::instance) SoundManager::instance->PlayEffect(clip);
 }
 
 void HingeMachinesObjects::onDisable() {
@@ -163,6 +175,7 @@ void HingeMachinesObjects::update() {
     // The release may land away from the part's collider.
     if (!Input::getMouseButton(0)) {
         release();
+        playSound(releaseSound);
         return;
     }
     Camera* cam = Camera::main();

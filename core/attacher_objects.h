@@ -63,6 +63,9 @@ public:
 
     Ref<Transform> IK_CCD;
     Ref<Transform> focusPoint;
+    // Heard when the finger takes the part and when it lets go; none: silent.
+    AudioClipPtr grabSound;
+    AudioClipPtr releaseSound;
 
     void onPointerDown() override;
     void onPointerUp() override;
@@ -73,6 +76,7 @@ public:
 
 private:
     void release();
+    void playSound(const AudioClipPtr& clip) const;
     Vec3 offset{0, 0, 0};
     Vec3 curScreenPoint{};
     Vec3 curPosition{};

@@ -181,6 +181,7 @@ void Interactable::GlideHome() {
         const Vec3 size = parent ? Vec3::scale(parent->lossyScale(), originalScale) : originalScale;
         Tween::scale(transform(), size, kHomeGlideSeconds);
     }
+    if (SoundManager::instance) SoundManager::instance->PlayRefusedDrop();
     Ref<Interactable> self(this);
     Tween::move(transform(), to, kHomeGlideSeconds).onComplete([self] {
         if (!self) return;
@@ -356,7 +357,10 @@ bool Interactable::PlaceOnNearbyPoint() {
     return true;
 }
 
+void Interactable::PlayFloorSound() { PlayARandomPlaceOrItemSound({}, false, nullptr); }
+
 void Interactable::SettleOnFloorHere() {
+    PlayFloorSound();
     const Vec3 here = transform().position();
     const float y = LandingSpot::frontFloorY(*this, here.x, here.y, LandingSpot::lowestReachableY());
     if (y == here.y) {
@@ -395,12 +399,21 @@ void Interactable::PlaceInArea(PlacingObjectData& area, bool below) {
     Ref<Interactable> self(this);
     TweenHandle resize = glideScaleFrom(carried, below ? kDropSeconds : kGlideSeconds);
     if (below) {
+        // Heard as it lands on the area, not as it leaves the finger.
+        Ref<PlacingObjectData> landedOn(&area);
         Vec3 to(transform().position().x, area.transform().position().y, 0);
-        Tween::move(transform(), to, kDropSeconds).onComplete([self] { settleLater(self); });
-    } else if (resize.isActive()) {
-        resize.onComplete([self] { settleLater(self); });
+        Tween::move(transform(), to, kDropSeconds).onComplete([self, landedOn] {
+            if (self && landedOn)
+                self->PlayARandomPlaceOrItemSound(landedOn->arrayOfObjectPlacedSounds, landedOn->isLoopType,
+                                                  landedOn->myAudioSource);
+            settleLater(self);
+        });
     } else {
-        TouchFeel::settle(transform());
+        PlayARandomPlaceOrItemSound(area.arrayOfObjectPlacedSounds, area.isLoopType, area.myAudioSource);
+        if (resize.isActive())
+            resize.onComplete([self] { settleLater(self); });
+        else
+            TouchFeel::settle(transform());
     }
     playOn(gameObject(), animationToTrigger);
     lastInteractedWithObject = &area.gameObject();
@@ -497,6 +510,7 @@ void Interactable::DetectNearestGround(bool onGround) {
 }
 
 void Interactable::Landing() {
+    PlayFloorSound();
     ChangeMySortingOrderAccordingToWorld();
     if (gameObject().compareTag("box")) {
         if (auto* body = getComponent<Rigidbody2D>()) body->setConstraints(FreezeAll);

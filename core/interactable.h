@@ -113,6 +113,8 @@ private:
     bool PlaceOnNearbyPoint();
     // Let go on the floor: it stays, or steps forward from behind what would hide it.
     void SettleOnFloorHere();
+    // The thing's own placed sound (a plop on the floor), when it has one.
+    void PlayFloorSound();
     // The size a placement has just set, reached by a glide from `carried`.
     TweenHandle glideScaleFrom(Vec3 carried, float seconds);
     // Where ResetMe puts the thing: a parent, and whether that parent's

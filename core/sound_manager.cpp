@@ -3,6 +3,7 @@
 #include "platform/core/log.h"
 #include "platform/core/statics.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/operations.h"
 
 namespace pb {
 
@@ -10,10 +11,12 @@ PB_COMPONENT(SoundManager, Component) {
     f.field("effectSource", &SoundManager::effectSource);
     f.field("loopSource", &SoundManager::loopSource);
     f.field("buttonClick", &SoundManager::buttonClick);
+    f.field("refusedDrop", &SoundManager::refusedDrop);
     f.field("hitPSEffect", &SoundManager::hitPSEffect);
     f.field("arrayOfCheerUps", &SoundManager::arrayOfCheerUps);
     f.field("LetsPlay", &SoundManager::LetsPlay);
     f.field("LetsGetCreative", &SoundManager::LetsGetCreative);
+    pb::operation(f, "PlayButtonClick", &SoundManager::PlayButtonClick);
 }
 
 PB_CLASS_STATE_RESET(SoundManager, { SoundManager::instance = nullptr; });
@@ -44,6 +47,10 @@ void SoundManager::StopLoop() {
     loopSource->stop();
     loopSource->clip = nullptr;
 }
+
+void SoundManager::PlayButtonClick() { PlayEffect(buttonClick); }
+
+void SoundManager::PlayRefusedDrop() { PlayEffect(refusedDrop); }
 
 AudioSource* addPlacedLoopSource(GameObject& owner, float volume) {
     auto* source = owner.addComponent<AudioSource>();

@@ -15,6 +15,8 @@ public:
     Ref<AudioSource> effectSource;  // one-shot effects; several overlap
     Ref<AudioSource> loopSource;    // the one looping sound
     AudioClipPtr buttonClick;
+    // Heard when a drop is refused and the thing glides home.
+    AudioClipPtr refusedDrop;
     AudioClipPtr hitPSEffect;
     std::vector<AudioClipPtr> arrayOfCheerUps;
     AudioClipPtr LetsPlay;
@@ -27,6 +29,10 @@ public:
     // Replaces the current loop with this clip, from its start.
     void PlayLoop(const AudioClipPtr& x);
     void StopLoop();
+    // The button click, for buttons bound in content ("PlayButtonClick").
+    void PlayButtonClick();
+    // The refused-drop sound, when the scene gives one.
+    void PlayRefusedDrop();
 };
 
 // The looping placed-sound source that a thing or an area keeps of its own:

@@ -91,12 +91,16 @@ TEST_F(Playroom, ATeddyLetGoOnTheFloorStaysThereAndOneLetGoOnTheWallDropsToTheFl
     EXPECT_EQ(at("Teddy").parent(), nullptr);
     EXPECT_NEAR(where("Teddy").y, -4.0f, 0.02f);
 
-    carry("Teddy", {-4.0f, 3.8f});  // high on the wall, where only the floor lies below
+    carry("Teddy", {-2.0f, 3.8f});  // high on the wall, over the table, where only the floor takes it
     s.run(0.25f);
-    EXPECT_GT(where("Teddy").y, -1.5f) << "still dropping";
+    EXPECT_GT(where("Teddy").y, at("Room/Floor").position().y + 0.5f) << "still dropping";
     s.run(0.3f);
     EXPECT_NEAR(where("Teddy").y, at("Room/Floor").position().y, 1e-3)
         << "down to the floor in half a second";
+    EXPECT_GT(thing("Teddy").GetLowesetSortingOrder(),
+              s.get("Room/Table").getComponent<SpriteRenderer>()->sortingOrder)
+        << "the floor's height lies in front of the table: the teddy is seen";
+    EXPECT_TRUE(heard("synth:drop")) << "and heard landing";
 }
 
 TEST_F(Playroom, ToysOnTheFloorPickedUpAndPutBackWhereTheyLayKeepTheirSize) {
@@ -141,19 +145,20 @@ TEST_F(Playroom, TheTeddySitsOnTheChairAndTheChairTakesNoSecondGuest) {
 }
 
 TEST_F(Playroom, TheBinSwallowsTheCupAndItReappearsOnTheTable) {
-    const Vec3 cupHome = where("Room/Table/Table Top/Cup");
-    carry("Room/Table/Table Top/Cup", {6.9f, -2.0f});
+    const std::string cup = "Room/Table/Table Top/Spot 3/Cup";
+    const Vec3 cupHome = where(cup);
+    carry(cup, {6.9f, -2.0f});
     EXPECT_TRUE(heard("synth:whoosh"));
     s.run(0.3f);
-    ASSERT_NE(s.find("Room/Table/Table Top/Cup"), nullptr);
-    EXPECT_LT(Vec3::distance(where("Room/Table/Table Top/Cup"), cupHome), 1e-3f);
-    EXPECT_EQ(at("Room/Table/Table Top/Cup").localScale(), Vec3(1, 1, 1));
+    ASSERT_NE(s.find(cup), nullptr);
+    EXPECT_LT(Vec3::distance(where(cup), cupHome), 1e-3f);
+    EXPECT_EQ(at(cup).localScale(), Vec3(1, 1, 1));
     EXPECT_EQ(at("Room/Bin/Bin Mouth/Bin Point").childCount(), 0u);
 }
 
 TEST_F(Playroom, TheSaltTiltsSprinklesAndRattlesWhileHeldAndSettlesOnTheTable) {
-    Transform& salt = at("Room/Table/Table Top/Salt");
-    auto* grains = s.get("Room/Table/Table Top/Salt/Grains").getComponent<ParticleSystem>();
+    Transform& salt = at("Room/Table/Table Top/Spot 1/Salt");
+    auto* grains = s.get("Room/Table/Table Top/Spot 1/Salt/Grains").getComponent<ParticleSystem>();
     s.fingerDown(salt.position());
     s.step();
     s.fingerMove({-2.5f, 1.5f});
@@ -163,7 +168,9 @@ TEST_F(Playroom, TheSaltTiltsSprinklesAndRattlesWhileHeldAndSettlesOnTheTable) {
     EXPECT_TRUE(grains->isPlaying());
     EXPECT_GT(grains->particleCount(), 0u);
     EXPECT_TRUE(heard("synth:shaker"));
-    // Let go over the table: it settles back on the table top, upright.
+    // Let go over the table: it settles back on the table top's free spot
+    // nearest to where it was let go (the cup holds the right one), upright.
+    Audio::clearPlayedLog();
     s.fingerMove({0.5f, -0.3f});
     s.step();
     s.fingerUp();
@@ -171,7 +178,8 @@ TEST_F(Playroom, TheSaltTiltsSprinklesAndRattlesWhileHeldAndSettlesOnTheTable) {
     s.run(0.35f);
     EXPECT_NEAR(salt.eulerAngles().z, 0.f, 1.f);
     EXPECT_FALSE(grains->isPlaying());
-    EXPECT_EQ(salt.parent(), &at("Room/Table/Table Top"));
+    EXPECT_EQ(salt.parent(), &at("Room/Table/Table Top/Spot 2"));
+    EXPECT_TRUE(heard("synth:tap")) << "set down on the table with a wooden tock";
 }
 
 TEST_F(Playroom, TheDucklingSetsTheSwingRockingAndTakingItOffStopsIt) {
@@ -212,6 +220,7 @@ TEST_F(Playroom, TheBalloonHangsOnTheHookOrFloatsBackToItsGiftAlongItsThread) {
     const Vec3 home = where("Room/Balloon");
 
     carry("Room/Balloon", {12.0f, -1.0f});
+    EXPECT_TRUE(heard("synth:oops")) << "a refused drop is heard";
     s.run(0.3f);
     EXPECT_LT(Vec3::distance(where("Room/Balloon"), home), 1e-3f) << "nothing takes it there: back it floats";
     EXPECT_LT(Vec3::distance(line.points.back(), where("Room/Balloon/Knot")), 1e-3f);
@@ -221,6 +230,13 @@ TEST_F(Playroom, TheBalloonHangsOnTheHookOrFloatsBackToItsGiftAlongItsThread) {
     s.run(0.3f);
     ASSERT_NE(s.find("Room/Balloon Hook/Hook Point/Balloon"), nullptr);
     EXPECT_LT(Vec3::distance(line.points.back(), where("Room/Balloon Hook/Hook Point/Balloon/Knot")), 1e-3f);
+    // Hung by its knot: the pin is over the knot and draws in front of it and the thread.
+    const int pin = s.get("Room/Balloon Hook").getComponent<SpriteRenderer>()->sortingOrder;
+    EXPECT_LT(Vec3::distance(where("Room/Balloon Hook/Hook Point/Balloon/Knot"), where("Room/Balloon Hook")),
+              0.2f);
+    EXPECT_GT(pin,
+              s.get("Room/Balloon Hook/Hook Point/Balloon").getComponent<SpriteRenderer>()->sortingOrder);
+    EXPECT_GT(pin, line.sortingOrder);
 }
 
 TEST_F(Playroom, TheCraneArmBendsAfterTheMagnetAndTheViewHoldsStill) {
@@ -230,15 +246,18 @@ TEST_F(Playroom, TheCraneArmBendsAfterTheMagnetAndTheViewHoldsStill) {
     Vec3 start = magnet.position();
     s.fingerDown(start);
     s.step();
+    EXPECT_TRUE(heard("synth:switch")) << "taken with a click";
     for (int i = 1; i <= 20; ++i) {
         s.fingerMove(start + Vec3(-1.5f, -1.0f) * (i / 20.f));
         s.step();
     }
     EXPECT_LT(Vec3::distance(magnet.position(), start + Vec3(-1.5f, -1.0f)), 0.05f);
     EXPECT_FLOAT_EQ(Camera::main()->transform().position().x, camX);
+    EXPECT_FALSE(heard("synth:tap"));
     s.fingerUp();
     s.step();
     EXPECT_FALSE(CameraController::stop);
+    EXPECT_TRUE(heard("synth:tap")) << "and let go with a tock";
 }
 
 TEST_F(Playroom, TheRoomScrollsUnderTheFingerBetweenItsEdgesButNotWhileAThingIsCarried) {
@@ -289,7 +308,8 @@ TEST_F(Playroom, LeftAloneForSixSecondsOneOrTwoThingsToCarrySwellAndSettleBackTo
     float biggest = 0;
     while (!hint.pulsingThings().empty()) {
         s.step();
-        for (GameObject* g : pulsing) biggest = std::max(biggest, g->transform().localScale().x / before.at(g).x);
+        for (GameObject* g : pulsing)
+            biggest = std::max(biggest, g->transform().localScale().x / before.at(g).x);
     }
     EXPECT_GT(biggest, 1.05f) << "a pulse a child can see";
     EXPECT_LT(biggest, 1.15f) << "and a gentle one";
@@ -357,8 +377,9 @@ TEST_F(Playroom, SceneryDriftsSwaysAndSteamsGentlyWhileTheThingsToCarryStayWhere
         {"Room/Picture", angle, 3.f, 5.f},
         {"Room/Swing", angle, 4.f, 6.f},
         {"Room/Star", [](const Transform& t) { return t.localScale().x; }, 0.08f, 0.2f},
-        {"Room/Table/Table Top/Cup/Steam/Puff A", [](const Transform& t) { return t.localPosition().y; }, 0.4f, 0.7f},
-        {"Room/Table/Table Top/Cup/Steam/Puff B", alpha, 0.5f, 0.8f},
+        {"Room/Table/Table Top/Spot 3/Cup/Steam/Puff A",
+         [](const Transform& t) { return t.localPosition().y; }, 0.4f, 0.7f},
+        {"Room/Table/Table Top/Spot 3/Cup/Steam/Puff B", alpha, 0.5f, 0.8f},
     };
     std::vector<std::pair<float, float>> seen(motions.size(), {1e9f, -1e9f});
     std::vector<std::tuple<Transform*, Vec3, Quat>> toys;

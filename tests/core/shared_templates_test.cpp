@@ -37,7 +37,8 @@ void PrintTo(const Stack& s, std::ostream* os) {
 
 Stack stackOf(const Interactable& t) {
     Stack s{{}, t.transform().localScale()};
-    for (auto* r : t.gameObject().getComponentsInChildren<SpriteRenderer>(true)) s.orders.push_back(r->sortingOrder);
+    for (auto* r : t.gameObject().getComponentsInChildren<SpriteRenderer>(true))
+        s.orders.push_back(r->sortingOrder);
     return s;
 }
 
@@ -60,7 +61,8 @@ TEST_F(PlayroomDepth, ThingsOnTheFloorDrawAndSizeAsTheDepthRuleOfTheDragGivesThe
     // Standing on the floor: in the room itself (not on a shelf or a seat), below the wall.
     std::set<std::string> onFloor;
     for (Interactable* t : s.world().findObjectsOfType<Interactable>()) {
-        if (t->transform().parent() != &s.get("Room").transform() || t->transform().position().y >= 0) continue;
+        if (t->transform().parent() != &s.get("Room").transform() || t->transform().position().y >= 0)
+            continue;
         onFloor.insert(t->gameObject().name);
         const Stack loaded = stackOf(*t);
         t->ChangeMySortingOrderAccordingToWorld();
@@ -83,7 +85,7 @@ TEST_F(PlayroomDepth, FurnitureOnTheFloorDrawsByTheSameRuleSoThingsLetGoInFrontD
     // The duckling let go just in front of the bin is drawn over it.
     s.drag(s.get("Room/Duckling").transform().position(), {6.6f, -2.9f}, 12);
     s.run(0.6f);
-    EXPECT_GT(s.get("Duckling").getComponent<SpriteRenderer>()->sortingOrder,
+    EXPECT_GT(s.get("Duckling/Body").getComponent<SpriteRenderer>()->sortingOrder,
               s.get("Room/Bin").getComponent<SpriteRenderer>()->sortingOrder);
 }
 
@@ -92,9 +94,10 @@ TEST_F(PlayroomDepth, ThingsSetOnAShelfOrATableDrawAsADropThereWouldDrawThem) {
         const char* thing;
         const char* area;
     };
-    for (const Case& c : {Case{"Room/Shelf/Spot 1/Banana", "Room/Shelf"}, Case{"Room/Shelf/Spot 3/Milk", "Room/Shelf"},
-                          Case{"Room/Table/Table Top/Cup", "Room/Table/Table Top"},
-                          Case{"Room/Table/Table Top/Salt", "Room/Table/Table Top"}}) {
+    for (const Case& c :
+         {Case{"Room/Shelf/Spot 1/Banana", "Room/Shelf"}, Case{"Room/Shelf/Spot 3/Milk", "Room/Shelf"},
+          Case{"Room/Table/Table Top/Spot 3/Cup", "Room/Table/Table Top"},
+          Case{"Room/Table/Table Top/Spot 1/Salt", "Room/Table/Table Top"}}) {
         SCOPED_TRACE(c.thing);
         Interactable& thing = *s.get(c.thing).getComponent<Interactable>();
         EXPECT_EQ(thing.GetLowesetSortingOrder(),
@@ -123,8 +126,8 @@ const char* kRoom = R"({"scene": "Furnished", "objects": [
     {"template": "Bin", "name": "Bin", "position": [6, -2.5]},
     {"template": "Door", "name": "Door", "position": [12, 1.3]},
     {"template": "Animal", "name": "Fox", "position": [-2, -3], "components": [
-      {"type": "SpriteRenderer", "sprite": "emoji:🦊"},
-      {"type": "Interactable", "arrayOfAreasToCollideWith": ["Room/Chair/Seat", "Room/Bin/Bin Mouth"]}]},
+      {"type": "Interactable", "arrayOfAreasToCollideWith": ["Room/Chair/Seat", "Room/Bin/Bin Mouth"]}], "children": [
+      {"name": "Body", "components": [{"type": "SpriteRenderer", "sprite": "emoji:🦊"}]}]},
     {"template": "Carry", "name": "Ball", "position": [0, -3.5], "components": [{"type": "SpriteRenderer", "sprite": "emoji:⚽"}]},
     {"template": "Person", "name": "Ada", "position": [3, -2]},
     {"template": "Person", "name": "Grandma", "position": [-1, -1.5], "children": [
@@ -158,9 +161,10 @@ TEST_F(SharedTemplates, SpotsAreEachCopysOwnChildrenTaggedSpot) {
         const char* area;
         std::vector<std::string> spots;
     };
-    for (const Case& c : {Case{"Room/Shelf", {"Spot 1", "Spot 3", "Spot 4"}}, Case{"Room/Table/Table Top", {}},
-                          Case{"Room/Set Table/Table Top", {"Plate"}}, Case{"Room/Chair/Seat", {"Seat Point"}},
-                          Case{"Room/Bin/Bin Mouth", {"Bin Point"}}}) {
+    for (const Case& c :
+         {Case{"Room/Shelf", {"Spot 1", "Spot 3", "Spot 4"}}, Case{"Room/Table/Table Top", {}},
+          Case{"Room/Set Table/Table Top", {"Plate"}}, Case{"Room/Chair/Seat", {"Seat Point"}},
+          Case{"Room/Bin/Bin Mouth", {"Bin Point"}}}) {
         SCOPED_TRACE(c.area);
         EXPECT_EQ(names(s.get(c.area).getComponent<PlacingObjectData>()->arrayOfPoints), c.spots);
     }
@@ -214,7 +218,37 @@ TEST_F(SharedTemplates, PeopleBreatheAndBlinkAndACarriedOneTakesTheSizeOfWhereIt
     EXPECT_NEAR(ada.position().y, -3.6f, 0.02f);
     EXPECT_FLOAT_EQ(ada.localScale().x, mover.scaleForHeight(ada.position().y));
     s.run(1.f);
-    EXPECT_FLOAT_EQ(ada.localScale().x, mover.scaleForHeight(ada.position().y)) << "and keeps it while breathing";
+    EXPECT_FLOAT_EQ(ada.localScale().x, mover.scaleForHeight(ada.position().y))
+        << "and keeps it while breathing";
+}
+
+TEST_F(SharedTemplates, AnAnimalBreathesAndNowAndThenBlinksWithoutFightingTheSizeTheFloorGivesIt) {
+    Transform& fox = s.get("Room/Fox").transform();
+    Transform& body = s.get("Room/Fox/Body").transform();
+    const Vec3 size = fox.localScale();
+    float deepest = 1, squint = 1;
+    int blinks = 0;
+    bool shut = false;
+    for (int f = 0; f < 60 * 10; ++f) {
+        s.step();
+        const float y = body.localScale().y;
+        deepest = std::max(deepest, y);
+        squint = std::min(squint, y);
+        if (y < 0.95f && !shut) ++blinks;
+        shut = y < 0.95f;
+        ASSERT_EQ(fox.localScale(), size) << "its own size is the floor's";
+    }
+    EXPECT_GT(deepest, 1.02f) << "breathing a child can see";
+    EXPECT_LT(deepest, 1.06f) << "and a gentle one";
+    EXPECT_LT(squint, 0.93f);
+    EXPECT_GE(blinks, 1);
+    EXPECT_LE(blinks, 3) << "now and then, not all the time";
+
+    // Carried and let go lower, it takes the size of where it lands and breathes on.
+    const ItemMover& mover = *s.get("Logic").getComponent<ItemMover>();
+    s.drag(fox.position(), {-2, -3.8f}, 12);
+    s.run(1.5f);
+    EXPECT_FLOAT_EQ(fox.localScale().x, mover.scaleForHeight(fox.position().y));
 }
 
 TEST_F(SharedTemplates, AnAnimalPeepsAndWobblesWhenPickedUpAndSitsOnTheChairWithASqueak) {

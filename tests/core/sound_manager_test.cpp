@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "harness/scenario.h"
+#include "platform/ui/ui.h"
 #include "scene_kit.h"
 
 namespace pb::test {
@@ -33,6 +34,16 @@ TEST(SoundManager, EffectsOverlapAndASecondLoopReplacesTheFirstUntilStopped) {
     EXPECT_FALSE(sounds.loopSource->clip);
     sounds.StopLoop();  // nothing playing: no effect
     EXPECT_FALSE(sounds.loopSource->isPlaying());
+}
+
+TEST(SoundManager, TheSampleScenesButtonClicksAsItSparkles) {
+    Scenario s;
+    ASSERT_TRUE(s.loadFile("content/scenes/sample.json"));
+    s.step(2);
+    Audio::clearPlayedLog();
+    s.get("Canvas/Button").getComponent<UiButton>()->click();
+    EXPECT_EQ(Audio::playedLog(), (std::vector<std::string>{"synth:button"}));
+    EXPECT_TRUE(s.get("Room/Sparkles").getComponent<ParticleSystem>()->isPlaying());
 }
 
 }  // namespace
