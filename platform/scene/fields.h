@@ -22,8 +22,8 @@
 #include <typeindex>
 #include <vector>
 
-#include "platform/physics/physics.h"
 #include "platform/assets/assets.h"
+#include "platform/core/layers.h"
 #include "platform/scene/game_object.h"
 
 namespace pb {

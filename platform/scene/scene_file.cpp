@@ -18,11 +18,10 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "platform/core/layers.h"
 #include "platform/core/log.h"
 #include "platform/io/content_file.h"
-#include "platform/physics/physics.h"
 #include "platform/assets/assets.h"
-#include "platform/render/renderers.h"
 #include "platform/scene/fields.h"
 
 namespace pb::SceneFile {

@@ -17,8 +17,7 @@
 #include <optional>
 #include <set>
 
-#include "platform/physics/physics.h"
-#include "platform/render/renderers.h"
+#include "platform/core/layers.h"
 #include "platform/scene/fields.h"
 
 namespace pb::SceneWriter {
