@@ -55,8 +55,9 @@ struct AnimationClip {
 using AnimationClipPtr = std::shared_ptr<const AnimationClip>;
 
 namespace Assets {
-// The content folder (default: the one the build was made with, overridable
-// by PEBBLE_CONTENT_DIR in the environment).
+// The content folder (Files::contentDir(); default: the one the build was
+// made with, overridable by PEBBLE_CONTENT_DIR in the environment). Setting
+// it here also empties the asset caches.
 const std::string& contentDir();
 void setContentDir(std::string dir);
 // Loads or returns the cached asset; a missing one logs an error once and

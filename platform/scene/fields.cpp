@@ -7,8 +7,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "platform/core/content_values.h"
 #include "platform/core/log.h"
-#include "platform/io/content_values.h"
 #include "platform/scene/world.h"
 
 namespace pb {

@@ -6,7 +6,7 @@
 // them), so that a copy lists only what was changed on it.
 #include "platform/scene/scene_writer.h"
 
-#include "platform/io/content_layout.h"
+#include "platform/core/content_layout.h"
 #include "platform/scene/scene_file.h"
 
 #include <algorithm>
