@@ -17,8 +17,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/render/scene_dump.h"
 #include "platform/scene/operations.h"
-#include "platform/scene/scene_dump.h"
 #include "platform/ui/ui.h"
 #include "scene_fixture.h"
 
