@@ -16,7 +16,7 @@
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
 #include "platform/io/services.h"
-#include "platform/scene/scene_dump.h"
+#include "platform/render/scene_dump.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_writer.h"
 #include "platform/scene/world.h"

@@ -1,7 +1,7 @@
 // The cost of laying out a big content file: a scene of about 2 MB with
 // nested objects, forced lists, short objects and comments, laid out from a
 // compact text and again from its own layout (the check on an unchanged file).
-#include "platform/io/content_layout.h"
+#include "platform/core/content_layout.h"
 
 #include <chrono>
 #include <cstdio>

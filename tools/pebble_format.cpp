@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/io/content_layout.h"
+#include "platform/core/content_layout.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
+#include "platform/core/content_values.h"
 #include "platform/core/log.h"
-#include "platform/io/content_values.h"
 
 namespace pb {
 

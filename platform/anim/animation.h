@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/io/content_file.h"
 #include "platform/assets/assets.h"
+#include "platform/core/content_file.h"
 #include "platform/scene/operations.h"
 
 namespace pb {

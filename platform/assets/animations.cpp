@@ -6,8 +6,8 @@
 
 #include "platform/anim/animation.h"
 #include "platform/assets/assets.h"
+#include "platform/core/content_file.h"
 #include "platform/core/log.h"
-#include "platform/io/content_file.h"
 
 namespace pb {
 

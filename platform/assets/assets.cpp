@@ -1,25 +1,15 @@
-// The content folder and the caches of every kind of asset.
+// The content folder (kept in platform/core/files.h) and the caches of every
+// kind of asset.
 #include "platform/assets/assets.h"
 
-#include <cstdlib>
+#include "platform/core/files.h"
 
 namespace pb::Assets {
-namespace {
 
-std::string& contentDirStorage() {
-    static std::string dir = [] {
-        const char* env = std::getenv("PEBBLE_CONTENT_DIR");
-        return std::string(env && *env ? env : PEBBLE_CONTENT_DIR);
-    }();
-    return dir;
-}
-
-}  // namespace
-
-const std::string& contentDir() { return contentDirStorage(); }
+const std::string& contentDir() { return Files::contentDir(); }
 
 void setContentDir(std::string dir) {
-    contentDirStorage() = std::move(dir);
+    Files::setContentDir(std::move(dir));
     clearCache();
 }
 

@@ -3,8 +3,9 @@
 // shared. They are plain data (not scene objects): fields hold them as
 // shared pointers. The whole module lives in platform/assets/: the content
 // folder and caches (assets.cpp), pictures (pictures.cpp) with the drawn
-// shapes they are made from (shapes.h), sounds (sounds.cpp) and animation
-// clips (animations.cpp).
+// shapes they are made from (shapes.h), sounds (sounds.cpp), animation
+// clips (animations.cpp) and the scene-file fields that hold them
+// (asset_fields.cpp).
 //
 // Picture names:
 //   "emoji:🍎"            a glyph of the colour emoji font (136x128 px)
@@ -54,9 +55,23 @@ struct AnimationClip {
 };
 using AnimationClipPtr = std::shared_ptr<const AnimationClip>;
 
+// Scene-file fields holding assets (asset_fields.cpp): the asset's name, or
+// null for none. Declared here, next to their types, so a field table of a
+// component that holds an asset finds them; see platform/scene/fields.h.
+class JsonView;
+class LoadContext;
+class SaveContext;
+void readField(JsonView v, SpritePtr& out, LoadContext&);
+void readField(JsonView v, AudioClipPtr& out, LoadContext&);
+void readField(JsonView v, AnimationClipPtr& out, LoadContext&);
+std::string writeField(const SpritePtr& v, SaveContext&);
+std::string writeField(const AudioClipPtr& v, SaveContext&);
+std::string writeField(const AnimationClipPtr& v, SaveContext&);
+
 namespace Assets {
-// The content folder (default: the one the build was made with, overridable
-// by PEBBLE_CONTENT_DIR in the environment).
+// The content folder (Files::contentDir(); default: the one the build was
+// made with, overridable by PEBBLE_CONTENT_DIR in the environment). Setting
+// it here also empties the asset caches.
 const std::string& contentDir();
 void setContentDir(std::string dir);
 // Loads or returns the cached asset; a missing one logs an error once and

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/io/content_values.h"
+#include "platform/core/content_values.h"
 
 namespace pb::render {
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
+#include "platform/core/content_file.h"
 #include "platform/core/math.h"
-#include "platform/io/content_file.h"
 #include "platform/render/sdl_picture.h"
 
 namespace pb::render {

@@ -12,8 +12,8 @@
 #include "platform/assets/assets.h"
 #include "platform/audio/clip_data.h"
 #include "platform/audio/synth.h"
+#include "platform/core/content_file.h"
 #include "platform/core/log.h"
-#include "platform/io/content_file.h"
 #include "platform/io/services.h"
 
 namespace pb::Assets {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/io/content_file.h"
+#include "platform/core/content_file.h"
 
 namespace pb::Synth {
 

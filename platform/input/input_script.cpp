@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/io/content_file.h"
+#include "platform/core/content_file.h"
 #include "platform/render/camera.h"
 
 namespace pb {

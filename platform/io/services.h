@@ -1,10 +1,13 @@
 #pragma once
-// Platform services: stored settings, the persistent data folder, files,
+// Platform services: stored settings, the persistent data folder, files
+// (the plain file functions of platform/core/files.h come with it),
 // internet reachability, opening a URI and quitting.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/core/files.h"
 
 namespace pb {
 
@@ -27,18 +30,6 @@ namespace Files {
 // preference path. Created on first use. An empty dir forgets the override.
 const std::string& persistentDataPath();
 void setPersistentDataPath(std::string dir);
-bool exists(const std::string& path);
-std::optional<std::vector<uint8_t>> readAll(const std::string& path);
-std::optional<std::string> readText(const std::string& path);
-// Writes through a temporary file and renames it over the old one, so a crash
-// or a full disk never leaves a half-written file in its place.
-// Returns false (and logs why) when the new contents could not be written;
-// the old file is then untouched.
-bool writeAll(const std::string& path, const std::vector<uint8_t>& bytes);
-bool writeText(const std::string& path, const std::string& text);
-// Where writeAll puts the new contents before renaming them into place.
-std::string temporaryPathFor(const std::string& path);
-std::string join(const std::string& dir, const std::string& name);
 }  // namespace Files
 
 namespace Device {

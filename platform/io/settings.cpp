@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "platform/core/content_file.h"
 #include "platform/core/log.h"
-#include "platform/io/content_file.h"
 #include "platform/io/services.h"
 
 namespace pb::Settings {

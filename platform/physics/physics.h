@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/layers.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/world_system.h"
 
@@ -50,26 +51,6 @@ namespace pb {
 
 class Rigidbody2D;
 class PhysicsWorld2D;
-
-// Named physics layers (0..31) and masks over them. Defaults: 0 "Default",
-// 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water", 5 "UI",
-// 8 "InteractableObject", 9 "Character", 10 "Ground".
-namespace Layers {
-int nameToLayer(std::string_view name);  // -1 when unknown
-std::string layerToName(int layer);      // "" when unnamed or out of range
-// Declares a layer name at an index (content may add its own layers).
-void define(int index, std::string name);
-}  // namespace Layers
-
-struct LayerMask {
-    uint32_t value = 0xffffffffu;
-    constexpr LayerMask() = default;
-    constexpr explicit LayerMask(uint32_t v) : value(v) {}
-    // The mask of the named layers; unknown names add nothing.
-    static LayerMask getMask(std::initializer_list<std::string_view> names);
-    bool contains(int layer) const { return layer >= 0 && layer < 32 && (value & (1u << layer)); }
-    bool operator==(const LayerMask&) const = default;
-};
 
 // A collider's outline in its object's local space, offset included: a
 // circle (centre, radius) or a closed polygon (points, either winding).

@@ -1,41 +1,13 @@
-// Sorting layers, renderer bounds and the renderers' field tables.
+// Renderer bounds and the renderers' field tables.
 #include "platform/render/renderers.h"
 
 #include <algorithm>
 #include <atomic>
 #include <limits>
 
-#include "platform/core/statics.h"
 #include "platform/scene/fields.h"
 
 namespace pb {
-
-// ---- sorting layers -----------------------------------------------------------
-
-namespace {
-const std::vector<std::string> kDefaultLayers{"Default",    "Default_Layer", "Character_Layer",
-                                              "Drag_Layer", "PopUp_Layer",   "PopUpDrag_Layer"};
-std::vector<std::string>& layerNames() {
-    static std::vector<std::string> names = kDefaultLayers;
-    return names;
-}
-}  // namespace
-
-namespace SortingLayers {
-int indexOf(std::string_view name) {
-    const auto& names = layerNames();
-    auto it = std::find(names.begin(), names.end(), name);
-    if (it != names.end()) return static_cast<int>(it - names.begin());
-    auto def = std::find(names.begin(), names.end(), "Default");
-    return def == names.end() ? 0 : static_cast<int>(def - names.begin());
-}
-void define(std::vector<std::string> namesInOrder) {
-    if (!namesInOrder.empty()) layerNames() = std::move(namesInOrder);
-}
-const std::vector<std::string>& all() { return layerNames(); }
-}  // namespace SortingLayers
-
-// ---- renderers ------------------------------------------------------------------
 
 namespace {
 std::atomic<uint64_t> nextSerial{1};
@@ -131,8 +103,6 @@ struct EnumNames<SpriteDrawMode> {
 }  // namespace pb
 
 using namespace pb;
-
-PB_CLASS_STATE_RESET(SortingLayers, { layerNames() = kDefaultLayers; });
 
 PB_COMPONENT(Renderer, Component) {
     f.field("sortingLayerName", &Renderer::sortingLayerName);

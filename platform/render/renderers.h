@@ -6,16 +6,10 @@
 #include <vector>
 
 #include "platform/assets/assets.h"
+#include "platform/core/layers.h"
 #include "platform/scene/game_object.h"
 
 namespace pb {
-
-// Sorting layers in drawing order (content may declare more).
-namespace SortingLayers {
-int indexOf(std::string_view name);  // unknown names draw with "Default"
-void define(std::vector<std::string> namesInOrder);
-const std::vector<std::string>& all();
-}  // namespace SortingLayers
 
 class Renderer : public Component {
 public:

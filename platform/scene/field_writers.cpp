@@ -77,12 +77,6 @@ int exactByte(float c) {
     return static_cast<int>(k);
 }
 
-std::string assetText(const std::string* name, const char* what) {
-    if (!name) return "null";
-    if (name->empty()) throw FieldError{std::string(what) + " made at run time has no name to write"};
-    return jsonString(*name);
-}
-
 }  // namespace
 
 std::string jsonString(std::string_view s) {
@@ -169,18 +163,6 @@ std::string writeField(const LayerMask& v, SaveContext&) {
         names += (names.empty() ? "" : ", ") + jsonString(name);
     }
     return v.value == 0 ? "0" : "[" + names + "]";
-}
-
-std::string writeField(const SpritePtr& v, SaveContext&) {
-    return assetText(v ? &v->name : nullptr, "a picture");
-}
-
-std::string writeField(const AudioClipPtr& v, SaveContext&) {
-    return assetText(v ? &v->name : nullptr, "a sound");
-}
-
-std::string writeField(const AnimationClipPtr& v, SaveContext&) {
-    return assetText(v ? &v->name : nullptr, "an animation clip");
 }
 
 std::string writeField(const std::vector<bool>& v, SaveContext&) {

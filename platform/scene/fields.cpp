@@ -7,8 +7,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "platform/core/content_values.h"
 #include "platform/core/log.h"
-#include "platform/io/content_values.h"
 #include "platform/scene/world.h"
 
 namespace pb {
@@ -165,14 +165,6 @@ auto shared(F&& read) {
     }
 }
 
-// Empty names and JSON null mean "no asset".
-bool assetName(JsonView v, const char* what, std::string& name) {
-    if (v.isNull()) return false;
-    if (!v.isString()) throw FieldError{std::string("expected the name of ") + what + " or null"};
-    name = v.asString();
-    return !name.empty();
-}
-
 }  // namespace
 
 void readField(JsonView v, bool& out, LoadContext&) {
@@ -274,21 +266,6 @@ void readField(JsonView v, LayerMask& out, LoadContext&) {
         bits |= 1u << layer;
     }
     out = LayerMask(bits);
-}
-
-void readField(JsonView v, SpritePtr& out, LoadContext&) {
-    std::string name;
-    out = assetName(v, "a picture", name) ? Assets::sprite(name) : nullptr;
-}
-
-void readField(JsonView v, AudioClipPtr& out, LoadContext&) {
-    std::string name;
-    out = assetName(v, "a sound", name) ? Assets::clip(name) : nullptr;
-}
-
-void readField(JsonView v, AnimationClipPtr& out, LoadContext&) {
-    std::string name;
-    out = assetName(v, "an animation clip", name) ? Assets::animation(name) : nullptr;
 }
 
 void readField(JsonView v, std::vector<bool>& out, LoadContext& ctx) {

@@ -13,7 +13,9 @@
 // inherited ("Component" for none). Supported field types: bool, int, float,
 // std::string, Vec2, Vec3, Quat, Colour, LayerMask, SpritePtr, AudioClipPtr,
 // AnimationClipPtr, Ref<GameObject>, Ref<Transform>, Ref<AnyComponent>,
-// registered enums, and std::vector of any of these.
+// registered enums, and std::vector of any of these. The asset pointers'
+// readers and writers are declared with the assets (platform/assets/assets.h);
+// like every reader they are found by argument-dependent lookup.
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,8 +24,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "platform/physics/physics.h"
-#include "platform/assets/assets.h"
+#include "platform/core/layers.h"
 #include "platform/scene/game_object.h"
 
 namespace pb {
@@ -98,9 +99,6 @@ void readField(JsonView v, Vec3& out, LoadContext&);
 void readField(JsonView v, Quat& out, LoadContext&);
 void readField(JsonView v, Colour& out, LoadContext&);
 void readField(JsonView v, LayerMask& out, LoadContext&);
-void readField(JsonView v, SpritePtr& out, LoadContext&);
-void readField(JsonView v, AudioClipPtr& out, LoadContext&);
-void readField(JsonView v, AnimationClipPtr& out, LoadContext&);
 
 // Enums read from their names.
 template <class E>
@@ -249,9 +247,6 @@ std::string writeField(const Vec3& v, SaveContext&);
 std::string writeField(const Quat& v, SaveContext&);
 std::string writeField(const Colour& v, SaveContext&);
 std::string writeField(const LayerMask& v, SaveContext&);
-std::string writeField(const SpritePtr& v, SaveContext&);
-std::string writeField(const AudioClipPtr& v, SaveContext&);
-std::string writeField(const AnimationClipPtr& v, SaveContext&);
 std::string writeField(const std::vector<bool>& v, SaveContext&);
 
 // Enums write their value's name (their number when it has none).

@@ -18,11 +18,10 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "platform/core/content_file.h"
+#include "platform/core/files.h"
+#include "platform/core/layers.h"
 #include "platform/core/log.h"
-#include "platform/io/content_file.h"
-#include "platform/physics/physics.h"
-#include "platform/assets/assets.h"
-#include "platform/render/renderers.h"
 #include "platform/scene/fields.h"
 
 namespace pb::SceneFile {
@@ -1289,7 +1288,7 @@ void loadSharedTemplates(World& world) {
     static Ref<GameObject> witness;
     if (loadedFor == &world && witness) return;
 
-    std::filesystem::path dir = std::filesystem::path(Assets::contentDir()) / "templates";
+    std::filesystem::path dir = std::filesystem::path(Files::contentDir()) / "templates";
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) return;
     std::vector<std::filesystem::path> paths;

@@ -6,7 +6,7 @@
 // them), so that a copy lists only what was changed on it.
 #include "platform/scene/scene_writer.h"
 
-#include "platform/io/content_layout.h"
+#include "platform/core/content_layout.h"
 #include "platform/scene/scene_file.h"
 
 #include <algorithm>
@@ -17,8 +17,7 @@
 #include <optional>
 #include <set>
 
-#include "platform/physics/physics.h"
-#include "platform/render/renderers.h"
+#include "platform/core/layers.h"
 #include "platform/scene/fields.h"
 
 namespace pb::SceneWriter {

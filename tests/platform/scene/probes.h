@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/assets/assets.h"
 #include "platform/scene/fields.h"
 
 namespace scene_test {

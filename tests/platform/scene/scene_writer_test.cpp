@@ -3,7 +3,7 @@
 // written, references in each of their forms, one clear error for a
 // reference no path can name, and every scene of the game written, loaded
 // again and found the same.
-#include "platform/io/content_layout.h"
+#include "platform/core/content_layout.h"
 #include "platform/scene/scene_writer.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/render/scene_dump.h"
 #include "platform/scene/operations.h"
-#include "platform/scene/scene_dump.h"
 #include "platform/ui/ui.h"
 #include "scene_fixture.h"
 

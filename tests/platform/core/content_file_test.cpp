@@ -1,6 +1,6 @@
 // The content file reader: comments, key order, the place of every value,
 // messages naming line and column, and the shared colour and vector readers.
-#include "platform/io/content_file.h"
+#include "platform/core/content_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/io/content_values.h"
+#include "platform/core/content_values.h"
 
 namespace pb {
 

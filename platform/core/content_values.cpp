@@ -1,4 +1,4 @@
-#include "platform/io/content_values.h"
+#include "platform/core/content_values.h"
 
 namespace pb {
 namespace {

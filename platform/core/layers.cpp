@@ -1,10 +1,17 @@
+// The physics layer names and the sorting layer names, each reset to its
+// defaults between tests.
+#include "platform/core/layers.h"
+
+#include <algorithm>
 #include <array>
 
 #include "platform/core/log.h"
 #include "platform/core/statics.h"
-#include "platform/physics/physics.h"
 
 namespace pb {
+
+// ---- physics layers -------------------------------------------------------------
+
 namespace {
 
 std::array<std::string, 32> defaultLayerNames() {
@@ -60,5 +67,32 @@ LayerMask LayerMask::getMask(std::initializer_list<std::string_view> names) {
         if (int l = Layers::nameToLayer(n); l >= 0) v |= 1u << l;
     return LayerMask(v);
 }
+
+// ---- sorting layers -------------------------------------------------------------
+
+namespace {
+const std::vector<std::string> kDefaultSortingLayers{"Default",    "Default_Layer", "Character_Layer",
+                                                     "Drag_Layer", "PopUp_Layer",   "PopUpDrag_Layer"};
+std::vector<std::string>& sortingLayerNames() {
+    static std::vector<std::string> names = kDefaultSortingLayers;
+    return names;
+}
+}  // namespace
+
+PB_CLASS_STATE_RESET(SortingLayers, { sortingLayerNames() = kDefaultSortingLayers; })
+
+namespace SortingLayers {
+int indexOf(std::string_view name) {
+    const auto& names = sortingLayerNames();
+    auto it = std::find(names.begin(), names.end(), name);
+    if (it != names.end()) return static_cast<int>(it - names.begin());
+    auto def = std::find(names.begin(), names.end(), "Default");
+    return def == names.end() ? 0 : static_cast<int>(def - names.begin());
+}
+void define(std::vector<std::string> namesInOrder) {
+    if (!namesInOrder.empty()) sortingLayerNames() = std::move(namesInOrder);
+}
+const std::vector<std::string>& all() { return sortingLayerNames(); }
+}  // namespace SortingLayers
 
 }  // namespace pb

@@ -2,8 +2,8 @@
 // The one reader of colours and vectors for every content file (scene
 // fields, shapes, animation keys), so they are written and reported alike.
 // Each throws ContentError naming the value at fault.
+#include "platform/core/content_file.h"
 #include "platform/core/math.h"
-#include "platform/io/content_file.h"
 
 namespace pb {
 

@@ -1,4 +1,4 @@
-#include "platform/scene/scene_dump.h"
+#include "platform/render/scene_dump.h"
 
 #include <cmath>
 #include <cstdio>

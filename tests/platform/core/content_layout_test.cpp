@@ -1,7 +1,7 @@
 // The canonical layout of content files: what each rule writes, that laying
 // out twice changes nothing, that every content file keeps its values, and
 // that broken text is refused with its line and column.
-#include "platform/io/content_layout.h"
+#include "platform/core/content_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // written out, each container inline when it fits and holds nothing that must
 // be broken. Scalars, keys and comments are copied from the input text, so the
 // writer only ever chooses whitespace and line breaks.
-#include "platform/io/content_layout.h"
+#include "platform/core/content_layout.h"
 
 #include <cstdint>
 #include <vector>

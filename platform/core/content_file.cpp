@@ -7,7 +7,7 @@
 // end: strings with their escapes, comments, brackets, and the run of
 // characters of a number or literal. It keeps its own stack, as the parser
 // does, so deep nesting cannot overflow the call stack.
-#include "platform/io/content_file.h"
+#include "platform/core/content_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/io/services.h"
+#include "platform/core/files.h"
 
 namespace pb {
 namespace {
