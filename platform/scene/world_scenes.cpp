@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/world_detail.h"
@@ -55,14 +56,6 @@ void World::registerSceneText(std::string name, std::string jsonText) {
     scenes_.push_back({std::move(name), {}, std::move(jsonText)});
 }
 
-static std::optional<std::string> readFileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void World::registerSceneFolder(const std::string& folder) {
     std::error_code ec;
     std::vector<std::filesystem::path> files;
@@ -74,7 +67,7 @@ void World::registerSceneFolder(const std::string& folder) {
     }
     std::sort(files.begin(), files.end());
     for (auto& f : files) {
-        auto text = readFileText(f.string());
+        auto text = Files::readText(f.string());
         if (!text) continue;
         std::string err;
         std::string name = SceneFile::declaredName(*text, f.filename().string(), &err);
@@ -115,7 +108,7 @@ bool World::loadSceneNow(std::string_view name) {
     std::string text = it->text;
     std::string label = it->path.empty() ? it->name : it->path;
     if (!it->path.empty()) {
-        auto t = readFileText(it->path);
+        auto t = Files::readText(it->path);
         if (!t) {
             Log::error("cannot read the scene file " + it->path);
             return false;

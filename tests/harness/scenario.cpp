@@ -69,15 +69,13 @@ bool Scenario::loadText(const std::string& json) {
 }
 
 bool Scenario::loadFile(const std::string& pathFromRepo) {
-    std::ifstream in(repoPath(pathFromRepo));
-    if (!in) {
+    auto text = Files::readText(repoPath(pathFromRepo));
+    if (!text) {
         ADD_FAILURE() << "no file " << pathFromRepo;
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
     std::string err;
-    std::string name = SceneFile::declaredName(ss.str(), pathFromRepo, &err);
+    std::string name = SceneFile::declaredName(*text, pathFromRepo, &err);
     if (name.empty()) {
         ADD_FAILURE() << err;
         return false;
