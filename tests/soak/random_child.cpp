@@ -13,15 +13,17 @@ namespace {
 // soak is after.
 constexpr float kLeaveLeft = 340, kLeaveRight = 640, kLeaveBottom = 190, kLeaveTop = 445;
 
-bool onLeavePicture(Vec2 p) { return p.x > kLeaveLeft && p.x < kLeaveRight && p.y > kLeaveBottom && p.y < kLeaveTop; }
+bool onLeavePicture(Vec2 p) {
+    return p.x > kLeaveLeft && p.x < kLeaveRight && p.y > kLeaveBottom && p.y < kLeaveTop;
+}
 
 // Where things go in the playroom, and where they should never stay: the
 // shelf, the table, the chair, the bin, the mat, the swing, the hook, the
 // crane's magnet, high on the wall, the wrist strip, far outside the room.
-const Vec2 kPlaces[] = {{2.2f, 2.2f},  {3.2f, 2.2f},  {4.2f, 2.2f},   {-1.2f, -0.6f}, {0.2f, -0.5f},
-                        {-6.2f, -1.7f}, {6.9f, -2.0f}, {1.6f, -3.1f},  {11.2f, 1.85f}, {13.6f, 2.55f},
-                        {17.9f, 0.0f},  {-8.5f, 4.6f}, {0.0f, 4.8f},   {-3.0f, -4.9f}, {9.0f, -4.95f},
-                        {-20.0f, 0.0f}, {45.0f, -1.f}, {5.0f, 9.0f},   {5.0f, -9.0f},  {20.9f, -4.9f}};
+const Vec2 kPlaces[] = {{2.2f, 2.2f},   {3.2f, 2.2f},  {4.2f, 2.2f},  {-1.2f, -0.6f}, {0.2f, -0.5f},
+                        {-6.2f, -1.7f}, {6.9f, -2.0f}, {1.6f, -3.1f}, {11.2f, 1.85f}, {13.6f, 2.55f},
+                        {17.9f, 0.0f},  {-8.5f, 4.6f}, {0.0f, 4.8f},  {-3.0f, -4.9f}, {9.0f, -4.95f},
+                        {-20.0f, 0.0f}, {45.0f, -1.f}, {5.0f, 9.0f},  {5.0f, -9.0f},  {20.9f, -4.9f}};
 
 std::string number(float v) {
     char buf[32];
@@ -29,7 +31,9 @@ std::string number(float v) {
     return buf;
 }
 
-std::string point(const char* word, float x, float y) { return std::string(word) + " " + number(x) + " " + number(y); }
+std::string point(const char* word, float x, float y) {
+    return std::string(word) + " " + number(x) + " " + number(y);
+}
 
 std::string finger(int k) { return "finger " + std::to_string(k) + "\n"; }
 
