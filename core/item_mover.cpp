@@ -78,6 +78,7 @@ void ItemMover::onDisable() {
     // from scrolling, so the drag is given up here. The thing's own areas
     // are left alone: its scene may be going away around it.
     endLift();
+    held = false;
     if (stop) {
         selectedItem = nullptr;
         CameraController::stop = false;
@@ -155,6 +156,7 @@ void ItemMover::OnTouchBegin(Vec3 mosPos) {
     ++dragSerial;
 
     selectedItem = &item;
+    held = true;
     item.transform().detachFromParent();
     item.transform().setLocalRotation(thing->originalRotation);
     previousPosition = item.transform().position();
@@ -222,7 +224,7 @@ void ItemMover::update() {
     // Held near the left or right edge, the thing takes the room along.
     CameraController* view = CameraController::instance.get();
     if (!view) return;
-    if (selectedItem && Input::getMouseButton(0)) {
+    if (selectedItem && held && Input::getMouseButton(0)) {
         if (view->ScrollForCarry(Input::mousePosition(), Time::deltaTime())) {
             endLift();
             followFinger();
@@ -235,7 +237,7 @@ void ItemMover::update() {
 // ---- dragging --------------------------------------------------------------------
 
 void ItemMover::OnTouchMoved() {
-    if (!selectedItem) return;
+    if (!selectedItem || !held) return;
     endLift();
     followFinger();
 }
@@ -271,6 +273,7 @@ void ItemMover::ChangeMyScaleAccordingToWorld(Transform& objectToScale) const {
 void ItemMover::OnTouchEnded() {
     // A tap lands the thing where it lay, not where the lift had raised it.
     endLift();
+    held = false;
     if (GameObject* item = selectedItem.get(); item && item->compareTag("dress")) {
         if (auto* piece = clothingOf(*item)) piece->DressSprite();
     }

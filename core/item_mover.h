@@ -74,6 +74,9 @@ private:
     Vec3 curScreenPoint{};
     Vec3 curPosition{};
     float screenMaxHeight = 0;
+    // The finger that picked the held thing is still down. After it lifts,
+    // the thing waits for its landing and no other finger may move it.
+    bool held = false;
     // Counts pick-ups, so the end of an earlier touch cannot end a newer drag.
     unsigned dragSerial = 0;
 

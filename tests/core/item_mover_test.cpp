@@ -303,5 +303,30 @@ TEST(ItemMover, LeavingTheSceneMidDragLeavesTheNextSceneFreeToScroll) {
     EXPECT_GT(Camera::main()->transform().position().x, 2.f) << "the new room scrolls under the finger";
 }
 
+TEST(ItemMover, AFingerThatComesDownWhileTheLetGoThingSettlesCannotCarryIt) {
+    // The new finger comes down in the settling moment after the lift, moves
+    // to the view's right edge (where a carried thing takes the room along)
+    // and stays there.
+    Scenario s;
+    SceneKit kit(s.world());
+    kit.camera->gameObject().addComponent<CameraController>();
+    Interactable& apple = kit.thing("Apple", {-2, 2});
+    kit.finish();
+    s.step();
+    s.drag({-2, 2}, {-1, 2}, 4);
+    ASSERT_TRUE(ItemMover::instance->isBusy()) << "still settling";
+    s.fingerDownScreen({900, 400}, 1);
+    s.step();
+    s.fingerMoveScreen({1270, 400}, 1);
+    s.run(0.5f);
+
+    EXPECT_LT(Vec3::distance(apple.transform().position(), {-2, 2, 0}), 1e-3f)
+        << "let go on the empty wall it goes home, not along with the new finger";
+    EXPECT_FALSE(ItemMover::selectedItem);
+    EXPECT_FLOAT_EQ(Camera::main()->transform().position().x, 0.f);
+    s.fingerUp(1);
+    s.step();
+}
+
 }  // namespace
 }  // namespace pb::test

@@ -1,0 +1,59 @@
+#pragma once
+// A child at the screen, made of a seed: one gesture at a time (taps, long
+// presses, drags across and beyond the edges, two to five fingers at once,
+// cancelled touches, the back key), written in the --input-script format so
+// that the whole play can be replayed by the real binary. Each gesture starts
+// by naming its finger and ends with every finger up, so gestures written one
+// after another play exactly as they did one at a time.
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace pb::test {
+
+// What the child sees before a gesture: where the things to carry are, and
+// whether the back key's prompt is up (then only the screen is touched, and
+// never the picture that leaves the game).
+struct ChildView {
+    std::vector<Vec3> things;
+    bool promptOpen = false;
+};
+
+class RandomChild {
+public:
+    static constexpr float kScreenWidth = 1280, kScreenHeight = 723;
+
+    explicit RandomChild(uint32_t seed) : rng_(seed) {}
+
+    // The next gesture as script lines.
+    std::string next(const ChildView& view);
+    // A rest with no finger down, of `frames` frames.
+    static std::string rest(int frames);
+
+private:
+    float unit();  // [0, 1)
+    float range(float lo, float hi) { return lo + (hi - lo) * unit(); }
+    int below(int n);
+    bool chance(float p) { return unit() < p; }
+
+    // A screen point, now and then beyond the edges of the view.
+    Vec2 screenPoint(bool promptOpen);
+    // "downpx X Y" or "down X Y" on a thing or a place things go to.
+    std::string pressAt(const ChildView& view);
+    std::string moveTo(const ChildView& view, int frames);
+    std::string worldTarget();
+
+    std::string tap(const ChildView& view);
+    std::string longPress(const ChildView& view);
+    std::string drag(const ChildView& view);
+    std::string carryToEdge(const ChildView& view);
+    std::string manyFingers(const ChildView& view);
+    std::string backKey(const ChildView& view);
+
+    std::mt19937 rng_;
+};
+
+}  // namespace pb::test
