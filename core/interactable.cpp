@@ -362,8 +362,9 @@ void Interactable::PlayFloorSound() { PlayARandomPlaceOrItemSound({}, false, nul
 void Interactable::SettleOnFloorHere() {
     PlayFloorSound();
     const Vec3 here = transform().position();
-    const float y = LandingSpot::frontFloorY(*this, here.x, here.y, LandingSpot::lowestReachableY());
-    if (y == here.y) {
+    const Vec2 spot = LandingSpot::floorSpot(*this, here.x, here.y, LandingSpot::lowestReachableY());
+    const float y = spot.y;
+    if (y == here.y && spot.x == here.x) {
         // It stays where it was let go, a root of the scene, drawn by its height.
         ChangeMySortingOrderAccordingToWorld();
         TouchFeel::settle(transform());
@@ -375,6 +376,7 @@ void Interactable::SettleOnFloorHere() {
         Tween::scale(transform(), Vec3(s, s, s), kGlideSeconds);
     }
     Ref<Interactable> self(this);
+    if (spot.x != here.x) Tween::moveX(transform(), spot.x, kGlideSeconds);
     Tween::moveY(transform(), y, kGlideSeconds).onComplete([self] {
         if (!self) return;
         self->ChangeMySortingOrderAccordingToWorld();
@@ -498,7 +500,9 @@ void Interactable::DetectNearestGround(bool onGround) {
     }
     // Down to the floor's height, or on in front of what would hide it there.
     const float floorY = nearest->position().y;
-    const float y = LandingSpot::frontFloorY(*this, here.x, floorY, LandingSpot::lowestReachableY());
+    const Vec2 spot = LandingSpot::floorSpot(*this, here.x, floorY, LandingSpot::lowestReachableY());
+    const float y = spot.y;
+    if (spot.x != here.x) Tween::moveX(transform(), spot.x, kDropSeconds);
     if (ItemMover::instance) {
         const float s = ItemMover::instance->scaleForHeight(y);
         Tween::scale(transform(), Vec3(s, s, s), kDropSeconds);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "core/depth_rule.h"
@@ -165,7 +166,7 @@ bool hidesAnother(const Drawn& me, const std::vector<Other>& others, const std::
         if (!(o.key < me.key) || !o.box.intersects(me.box)) continue;
         float before = uncoveredShare(o.box, o.key, o.carried, drawn, nullptr);
         if (before < LandingSpot::kMinVisibleShare) continue;  // hidden already, not by this one
-        if (uncoveredShare(o.box, o.key, o.carried, drawn, &me) < LandingSpot::kMinVisibleShare) return true;
+        if (uncoveredShare(o.box, o.key, o.carried, drawn, &me) < LandingSpot::kLandingShare) return true;
     }
     return false;
 }
@@ -191,24 +192,59 @@ float LandingSpot::visibleShare(const Interactable& thing, Vec3 at) {
     return uncoveredShare(me.box, me.key, me.carried, stillRenderers(thing.gameObject()), nullptr);
 }
 
+namespace {
+// The first free height at x, or none; `best` keeps the most visible one.
+std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now, const std::vector<Drawn>& drawn,
+                                  const std::vector<Other>& others, float x, float fromY, float lowestY,
+                                  float& best, float& bestShare) {
+    for (int i = 0;; ++i) {
+        const float y = fromY - LandingSpot::kFloorSearchStep * static_cast<float>(i);
+        if (i > 0 && (y < lowestY || !onFloor(x, y))) break;
+        Drawn me = standingAt(thing, now, Vec3(x, y, 0));
+        float share = uncoveredShare(me.box, me.key, me.carried, drawn, nullptr);
+        if (share >= LandingSpot::kLandingShare && !hidesAnother(me, others, drawn)) return y;
+        if (share > bestShare) {
+            best = y;
+            bestShare = share;
+        }
+    }
+    return std::nullopt;
+}
+}  // namespace
+
 float LandingSpot::frontFloorY(const Interactable& thing, float x, float fromY, float lowestY) {
     Picture now = pictureOf(thing.gameObject());
     if (!now.any) return fromY;
     const std::vector<Drawn> drawn = stillRenderers(thing.gameObject());
     const std::vector<Other> others = otherThings(thing.gameObject());
     float best = fromY, bestShare = -1.f;
-    for (int i = 0;; ++i) {
-        const float y = fromY - kFloorSearchStep * static_cast<float>(i);
-        if (i > 0 && (y < lowestY || !onFloor(x, y))) break;
-        Drawn me = standingAt(thing, now, Vec3(x, y, 0));
-        float share = uncoveredShare(me.box, me.key, me.carried, drawn, nullptr);
-        if (share >= kMinVisibleShare && !hidesAnother(me, others, drawn)) return y;
-        if (share > bestShare) {
-            best = y;
-            bestShare = share;
+    if (auto y = freeHeightAt(thing, now, drawn, others, x, fromY, lowestY, best, bestShare)) return *y;
+    return best;
+}
+
+Vec2 LandingSpot::floorSpot(const Interactable& thing, float x, float fromY, float lowestY) {
+    Picture now = pictureOf(thing.gameObject());
+    if (!now.any) return {x, fromY};
+    const std::vector<Drawn> drawn = stillRenderers(thing.gameObject());
+    const std::vector<Other> others = otherThings(thing.gameObject());
+    float best = fromY, bestShare = -1.f;
+    if (auto y = freeHeightAt(thing, now, drawn, others, x, fromY, lowestY, best, bestShare)) return {x, *y};
+    const Vec2 fallback{x, best};
+    // Nothing free in front: the nearest free spot to either side, inside the view.
+    Camera* cam = Camera::main();
+    if (!cam) return fallback;
+    const Vec3 inside = clampToReach(Vec3(x, fromY, 0), *cam);
+    const Bounds2 view = cam->viewBounds();
+    const float side = std::min(kReachSideMargin, view.extents.x);
+    for (float d = kSideSearchStep; d <= kSideSearchReach + 1e-4f; d += kSideSearchStep) {
+        for (float sx : {inside.x - d, inside.x + d}) {
+            if (sx < view.min().x + side || sx > view.max().x - side) continue;
+            float unusedBest = fromY, unusedShare = -1.f;
+            if (auto y = freeHeightAt(thing, now, drawn, others, sx, fromY, lowestY, unusedBest, unusedShare))
+                return {sx, *y};
         }
     }
-    return best;
+    return fallback;
 }
 
 }  // namespace pb

@@ -17,6 +17,10 @@ constexpr float kReachBottomMargin = 0.5f;
 constexpr float kReachSideMargin = 0.7f;
 // A thing is seen when at least this share of it is drawn over nothing.
 constexpr float kMinVisibleShare = 0.5f;
+// A landing looks for a little more than that, for itself and for the things
+// it comes to stand over, so that a thing settling a hair off its spot (a
+// bounce, a size that glides) is still seen.
+constexpr float kLandingShare = 0.6f;
 // The step of the search for a free floor spot, towards the child.
 constexpr float kFloorSearchStep = 0.05f;
 
@@ -33,6 +37,12 @@ float visibleShare(const Interactable& thing, Vec3 at);
 // spot below it (nearer the child) down to `lowestY` while the floor goes on.
 // With no free spot, the most visible one.
 float frontFloorY(const Interactable& thing, float x, float fromY, float lowestY);
+// Where on the floor `thing` lands: frontFloorY at `x`; when nothing in front
+// is free there (a corner already taken), the nearest free spot to the side,
+// in steps of kSideSearchStep up to kSideSearchReach, inside the view.
+constexpr float kSideSearchStep = 0.25f;
+constexpr float kSideSearchReach = 4.f;
+Vec2 floorSpot(const Interactable& thing, float x, float fromY, float lowestY);
 
 // The lowest height a thing may rest at in the current view.
 float lowestReachableY();

@@ -543,5 +543,32 @@ TEST(PointChoice, TakesTheNearestFreePointPrefersStayingAndReportsAFullArea) {
     }
 }
 
+TEST(DropPlacementCases, TwoThingsLetGoInTheSameCornerBothStaySeen) {
+    Scenario s;
+    SceneKit kit(s.world());
+    floorIn(kit);
+    Interactable& first = kit.thing("Ball", {0, -2});
+    Interactable& second = kit.thing("Block", {3, -2});
+    kit.finish();
+    s.step();
+    // Each is carried into the bottom-left letterbox corner and let go there.
+    for (Interactable* t : {&first, &second}) {
+        const Vec3 from = t->transform().position();
+        s.fingerDown(from);
+        s.step();
+        for (int i = 1; i <= 8; ++i) {
+            Vec2 a = s.toScreen(from);
+            s.fingerMoveScreen(a + (Vec2(-60, -40) - a) * (i / 8.f));
+            s.step();
+        }
+        s.fingerUp();
+        s.run(0.06f + Interactable::kDropSeconds + TouchFeel::kBounceSeconds + 0.1f);
+    }
+    // The corner was taken: the second stepped aside, and both are seen.
+    EXPECT_GT(std::abs(second.transform().position().x - first.transform().position().x), 0.2f);
+    EXPECT_GE(LandingSpot::visibleShare(first, first.transform().position()), LandingSpot::kMinVisibleShare);
+    EXPECT_GE(LandingSpot::visibleShare(second, second.transform().position()), LandingSpot::kMinVisibleShare);
+}
+
 }  // namespace
 }  // namespace pb::test

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,11 +37,9 @@ constexpr int kPlayFrames = 420;
 // PEBBLE_SOAK_SEEDS=N runs every seed from 1 to N.
 constexpr int kDefaultSeeds = 140;
 // Seeds that still break a promise, left out of the default run until it is
-// mended (PEBBLE_SOAK_SEEDS still plays them). All but 103 pile things on the
-// table top, which has no spots yet, so one is hidden behind another and a
-// press on the one in front takes the cup (its steam draws higher). 103: salt
-// that falls to the floor in front of the play mat hides the cat on it.
-constexpr uint32_t kKnownBroken[] = {38, 48, 53, 62, 64, 72, 75, 93, 103, 107};
+// mended (PEBBLE_SOAK_SEEDS still plays them). None today: the table's spots
+// and landings that step aside from a taken corner mended the last ones.
+constexpr std::array<uint32_t, 0> kKnownBroken{};
 // After the last finger lifts, every settle, glide, fall and swallow is over
 // within this many frames.
 constexpr int kSettleFrames = 60;
