@@ -281,6 +281,24 @@ int depthOrderFor(const GameObject& thing, const std::vector<GameObject*>& roots
     if (!depthRule().sortingOrder) throw FieldError{"\"depth\" needs the game's depth rule, and none is set"};
     return depthRule().sortingOrder(thing, roots);
 }
+
+// Works out a batch of "depth" draw orders once every value of it is read
+// (a part counts from its thing); `onError(order, message)` for a failure.
+template <class Order, class OnError>
+void applyDepthOrders(std::vector<Order>& orders, const std::vector<GameObject*>& roots, OnError onError) {
+    std::set<const GameObject*> plain;
+    for (auto& o : orders)
+        if (o.offset == 0 && o.thing) plain.insert(o.thing.get());
+    for (auto& o : orders) {
+        GameObject* g = o.thing.get();
+        if (!g) continue;
+        try {
+            o.apply(depthOrderFor(depthAnchor(*g, plain), roots) + o.offset);
+        } catch (const FieldError& e) {
+            onError(o, e.message);
+        }
+    }
+}
 float depthScaleFor(const GameObject& thing, const std::vector<GameObject*>& roots) {
     if (!depthRule().scale) throw FieldError{"\"depth\" needs the game's depth rule, and none is set"};
     return depthRule().scale(thing, roots);
@@ -923,18 +941,8 @@ private:
             g->transform().setLocalScale({k, k, k});
         }
         depthScales_.clear();
-        std::set<const GameObject*> plain;
-        for (auto& o : depthOrders_)
-            if (o.offset == 0 && o.thing) plain.insert(o.thing.get());
-        for (auto& o : depthOrders_) {
-            GameObject* g = o.thing.get();
-            if (!g) continue;
-            try {
-                o.apply(depthOrderFor(depthAnchor(*g, plain), sceneRoots) + o.offset);
-            } catch (const FieldError& e) {
-                o.where.fail(e.message);
-            }
-        }
+        applyDepthOrders(depthOrders_, sceneRoots,
+                         [](const DepthOrder& o, const std::string& what) { o.where.fail(what); });
         depthOrders_.clear();
     }
 
@@ -1056,18 +1064,9 @@ void applyAtRuntime(World& world, std::vector<LateValue>& values) {
             Log::error(where + e.message);
         }
     }
-    std::set<const GameObject*> plain;
-    for (auto& o : depthOrders)
-        if (o.offset == 0 && o.thing) plain.insert(o.thing.get());
-    for (auto& o : depthOrders) {
-        GameObject* g = o.thing.get();
-        if (!g) continue;
-        try {
-            o.apply(depthOrderFor(depthAnchor(*g, plain), world.roots()) + o.offset);
-        } catch (const FieldError& e) {
-            Log::error(o.label + e.message);
-        }
-    }
+    applyDepthOrders(depthOrders, world.roots(), [](const RuntimeContext::DepthOrder& o, const std::string& what) {
+        Log::error(o.label + what);
+    });
     for (Component* c : touched)
         checkSameLengths(*c, [&](const std::string& what) {
             Log::error("copy " + quote(c->gameObject().name) + ": component " + quote(c->typeName()) + ": " + what);
