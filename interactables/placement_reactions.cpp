@@ -141,7 +141,8 @@ void sortingOrderScript::OnObjectPlaced(Transform* parentX) {
     if (auto* inner = first ? first->gameObject().getComponent<SpriteRenderer>() : nullptr)
         inner->sortingOrder = highestSortingOrder + 2;
     else
-        Log::warning("sortingOrderScript: \"" + thing->gameObject().name + "\" has no first child with a sprite");
+        Log::warning("sortingOrderScript: \"" + thing->gameObject().name +
+                     "\" has no first child with a sprite");
     highestSortingOrder += 2;
 }
 
