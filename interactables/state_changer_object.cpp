@@ -34,8 +34,8 @@ void StateChangerObject::onPointerUp() {
 void StateChangerObject::ChangeState() {
     CameraController::stop = true;
     if (tappingSound && SoundManager::instance) SoundManager::instance->PlayEffect(tappingSound);
-    const int count = static_cast<int>(isSpriteBased ? arrayOfSpritesToChangeWith.size()
-                                                     : arrayOfAnimatioinClips.size());
+    const int count =
+        static_cast<int>(isSpriteBased ? arrayOfSpritesToChangeWith.size() : arrayOfAnimatioinClips.size());
     if (count == 0) return;  // nothing to step through
     if (touchCount >= count || touchCount < 0) touchCount = 0;
     if (isSpriteBased) {

@@ -31,7 +31,8 @@ int timesHeard(const std::string& clip) {
 // in the box waits there, not to be carried, until handed out).
 std::string fruit(const char* name, const char* emoji, bool carried = true) {
     return std::string(R"({"name": ")") + name + R"(", "components": [
-      {"type": "SpriteRenderer", "sprite": "emoji:)" + emoji + R"(", "sortingOrder": 5},
+      {"type": "SpriteRenderer", "sprite": "emoji:)" +
+           emoji + R"(", "sortingOrder": 5},
       {"type": "BoxCollider2D", "size": [0.8, 0.8]}, {"type": "Interactable", "isAllowToDrag": )" +
            (carried ? "true" : "false") + "}]}";
 }
@@ -64,7 +65,8 @@ std::string room() {
     {"type": "BoxCollider2D", "size": [1.5, 1.5]},
     {"type": "ObjectGenerator", "arrayOfObjectsHolding": ["Bag"], "isObjectToHideAutoAtStart": true,
      "isObjectPickWhenClick": true}]},
-  )" + fruit("Bag", "👜") + R"(,
+  )" + fruit("Bag", "👜") +
+           R"(,
   {"name": "Lamp", "position": [1, 3], "components": [
     {"type": "SpriteRenderer", "sprite": "emoji:💡"},
     {"type": "BoxCollider2D", "size": [1, 1]},
@@ -111,7 +113,10 @@ protected:
         s.step(2);
         Audio::clearPlayedLog();
     }
-    template <class T> T& component(const char* path) { return *s.get(path).getComponent<T>(); }
+    template <class T>
+    T& component(const char* path) {
+        return *s.get(path).getComponent<T>();
+    }
     Interactable& thing(const char* path) { return component<Interactable>(path); }
     Scenario s;
 };
@@ -319,7 +324,8 @@ TEST_F(TapDriven, TheMachineSpinsAndHumsWhileOnAndFreezesSilentWhenOff) {
     EXPECT_EQ(picture.sprite->name, "emoji:🔴");
     const float frozen = s.get("Machine/Wheel").transform().localEulerAngles().z;
     s.run(0.5f);
-    EXPECT_FLOAT_EQ(s.get("Machine/Wheel").transform().localEulerAngles().z, frozen) << "stays where it stopped";
+    EXPECT_FLOAT_EQ(s.get("Machine/Wheel").transform().localEulerAngles().z, frozen)
+        << "stays where it stopped";
     EXPECT_EQ(timesHeard("synth:switch"), 2);
 }
 
