@@ -100,31 +100,38 @@ Rigidbody2D* Collider2D::attachedRigidbody() const {
 }
 
 namespace {
-// The rectangle of the first picture on the collider's object.
-bool pictureOf(const Component& c, Vec2& centre, Vec2& size) {
+// The rectangle a collider given no size stands on: that of the first
+// picture on its object, if it has one.
+struct Fit {
+    bool found = false;
+    Vec2 centre{}, size{};
+};
+Fit fitOf(const Component& c) {
+    Fit f;
     for (auto& other : c.gameObject().components())
-        if (other.get() != &c && !other->isDestroyPending() && other->pictureRect(centre, size)) return true;
-    return false;
+        if (other.get() != &c && !other->isDestroyPending() && other->pictureRect(f.centre, f.size)) {
+            f.found = true;
+            break;
+        }
+    return f;
 }
 }  // namespace
 
 Vec2 BoxCollider2D::fittedSize() const {
-    Vec2 centre, picture;
     if (size.x != 0 || size.y != 0) return size;
-    return pictureOf(*this, centre, picture) ? picture : Vec2(1, 1);
+    Fit f = fitOf(*this);
+    return f.found ? f.size : Vec2(1, 1);
 }
 
 // A fitted box sits on its picture (a picture's pivot need not be its centre).
-static Vec2 fittedCentre(const Component& c, Vec2 offset, bool fitted) {
-    Vec2 centre, picture;
-    if (fitted && pictureOf(c, centre, picture)) return offset + centre;
-    return offset;
-}
-
 ColliderShape BoxCollider2D::localShape() const {
     ColliderShape s;
-    bool fitted = size.x == 0 && size.y == 0;
-    s.points = boxCorners(fittedCentre(*this, offset, fitted), fittedSize());
+    if (size.x != 0 || size.y != 0) {
+        s.points = boxCorners(offset, size);
+        return s;
+    }
+    Fit f = fitOf(*this);
+    s.points = f.found ? boxCorners(offset + f.centre, f.size) : boxCorners(offset, Vec2(1, 1));
     return s;
 }
 
@@ -135,16 +142,21 @@ bool BoxCollider2D::shapeMatches(const ColliderShape& s) const {
 }
 
 float CircleCollider2D::fittedRadius() const {
-    Vec2 centre, picture;
     if (radius != 0) return radius;
-    return pictureOf(*this, centre, picture) ? std::max(picture.x, picture.y) * 0.5f : 0.5f;
+    Fit f = fitOf(*this);
+    return f.found ? std::max(f.size.x, f.size.y) * 0.5f : 0.5f;
 }
 
 ColliderShape CircleCollider2D::localShape() const {
     ColliderShape s;
     s.kind = ColliderShape::Kind::Circle;
-    s.centre = fittedCentre(*this, offset, radius == 0);
-    s.radius = fittedRadius();
+    s.centre = offset;
+    s.radius = radius;
+    if (radius == 0) {
+        Fit f = fitOf(*this);
+        if (f.found) s.centre = offset + f.centre;
+        s.radius = f.found ? std::max(f.size.x, f.size.y) * 0.5f : 0.5f;
+    }
     return s;
 }
 

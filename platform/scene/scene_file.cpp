@@ -304,6 +304,16 @@ float depthScaleFor(const GameObject& thing, const std::vector<GameObject*>& roo
     return depthRule().scale(thing, roots);
 }
 
+// The top-level object of that name for paths written by game code: one of
+// the running scene's first, else a kept one.
+GameObject* runningRoot(const World& world, const std::string& name) {
+    for (GameObject* r : world.roots())
+        if (r->name == name && !r->isDestroyPending() && r->sceneName() == world.activeSceneName()) return r;
+    for (GameObject* r : world.roots())
+        if (r->name == name && !r->isDestroyPending()) return r;
+    return nullptr;
+}
+
 // Reads a copy's late values at once, outside any file (copies made by game
 // code while the scene runs). Paths start at the scene's top-level objects.
 class RuntimeContext : public LoadContext {
@@ -350,14 +360,7 @@ private:
             if (!anchor_) fail("the copy has lost the part its paths start from");
             return walkPath(path.substr(2), anchor_, nullptr, fail);
         }
-        return walkPath(path, nullptr, [&](const std::string& n) { return topLevel(n); }, fail);
-    }
-    GameObject* topLevel(const std::string& name) {
-        for (GameObject* r : world_.roots())
-            if (r->name == name && !r->isDestroyPending() && r->sceneName() == world_.activeSceneName()) return r;
-        for (GameObject* r : world_.roots())
-            if (r->name == name && !r->isDestroyPending()) return r;
-        return nullptr;
+        return walkPath(path, nullptr, [&](const std::string& n) { return runningRoot(world_, n); }, fail);
     }
     World& world_;
     GameObject* anchor_;
@@ -1005,12 +1008,7 @@ private:
 
     // The first top-level object of each name (paths in a scene start there).
     GameObject* topLevel(const std::string& name) {
-        if (runtimeTop_) {
-            for (GameObject* r : world_.roots())
-                if (r->name == name && !r->isDestroyPending() && r->sceneName() == world_.activeSceneName())
-                    return r;
-            return nullptr;
-        }
+        if (runtimeTop_) return runningRoot(world_, name);
         if (indexedRoots_ != sceneRoots.size()) {
             topIndex_.clear();
             for (GameObject* r : sceneRoots) topIndex_.try_emplace(r->name, r);
