@@ -4,7 +4,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <vector>
@@ -103,10 +105,30 @@ void loadShapeDeclarations() {
     auto& c = cache();
     if (c.shapesLoaded) return;
     c.shapesLoaded = true;
-    std::string error;
-    auto doc = ContentDoc::read(Assets::contentDir() + "/shapes.json", "shapes.json", &error);
-    if (doc) c.shapes = render::readShapes(*doc, &error);
-    if (!error.empty()) Log::error("pictures: " + error);
+    // content/shapes.json, then every .json file of content/shapes/ in name
+    // order, so each room can keep its furniture in a file of its own.
+    namespace fs = std::filesystem;
+    std::vector<std::pair<fs::path, std::string>> files;
+    fs::path dir = Assets::contentDir();
+    std::error_code ec;
+    files.emplace_back(dir / "shapes.json", "shapes.json");
+    if (fs::is_directory(dir / "shapes", ec)) {
+        std::vector<fs::path> more;
+        for (auto& entry : fs::directory_iterator(dir / "shapes", ec))
+            if (entry.path().extension() == ".json") more.push_back(entry.path());
+        std::sort(more.begin(), more.end());
+        for (auto& f : more) files.emplace_back(f, "shapes/" + f.filename().string());
+    }
+    for (auto& [path, label] : files) {
+        std::string error;
+        auto doc = ContentDoc::read(path.string(), label, &error);
+        if (doc)
+            for (auto& [name, shape] : render::readShapes(*doc, &error)) {
+                if (c.shapes.count(name)) Log::error("pictures: shape \"" + name + "\" declared twice (" + label + ")");
+                c.shapes[name] = shape;
+            }
+        if (!error.empty()) Log::error("pictures: " + error);
+    }
 }
 
 SpritePtr loadShape(const std::string& name) {

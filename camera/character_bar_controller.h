@@ -1,0 +1,82 @@
+#pragma once
+// The character bar below a building's picture: a button slides the view
+// down to show the cast standing in a row, and back up again. While it is
+// open the child scrolls the row sideways, drags people out into the scene
+// and back in, and the others step aside to make room for one held over it.
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderers.h"
+#include "platform/scene/game_object.h"
+#include "platform/ui/ui.h"
+
+namespace pb {
+
+class CharacterBarController : public Component {
+public:
+    static constexpr float kSlideSeconds = 0.8f;
+    static constexpr float kStepAsideSeconds = 0.25f;
+    // Score of a standing point that holds somebody already.
+    static constexpr float kTakenPoint = 100.f;
+
+    static inline Ref<CharacterBarController> instance;
+
+    bool isScrollingOff = false;
+    bool isCharacterPanelOpen = false;
+    bool isAutoGetStandingPoints = false;
+    std::vector<Ref<Transform>> arrayOfStandingPoints;
+    float CharacterScalingUpFactor = 0.7f;
+    float CharacterScalingDownFactor = 0.1f;
+    bool MakeScalingUpFactor_CharacterScale = false;
+    Ref<Transform> characterPanelTransform;
+    float ButtonYPositionWithHiddenPanel = 0;
+    float ButtonYPositionWithShowingPanel = 0;
+    Ref<SpriteRenderer> myBarRenderer;
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void start() override;
+
+    void OnTouchBegin(Vec3 mosPosition);
+    void OnTouchMoved();
+    void OnTouchEnded();
+    void PanelButtonFunction();
+    void OpenPanel();
+    void ClosePanel();
+    void SetPanelRelatedSettings();
+    void CalculatePositionsData();
+    // The standing point nearest to the dragged thing, taken or not.
+    int FindTheNearestChildPoint(GameObject& objectDragged) const;
+    // The nearest free standing point (0 when every point is taken).
+    int FindTheNearestChild_WithoutParent(GameObject& objectDragged) const;
+    void ScaleUpCharacter();
+    void ScaleDownCharacter();
+
+    // Closed or moving: touches are ignored.
+    bool isStopped() const { return stop; }
+    float barHeight() const { return panelHeight; }
+    float minimumX() const { return minimum_CameraX; }
+    float maximumX() const { return maximum_CameraX; }
+
+private:
+    void makeRoomFor(GameObject& held);
+    void takeIntoBar(GameObject& character);
+
+    Ref<UiButton> characterPanelButton;
+    Ref<Camera> myCamera;
+    bool stop = true;
+    Vec3 location{0, 0, 0};
+    bool onTouchMove = false;
+    float panelHeight = 0;
+    float originalPositionY = 0;
+    float cameraInitPositionY = 0;
+    float minimum_CameraX = 0;
+    float maximum_CameraX = 0;
+    Vec3 TouchStartingPosition{0, 0, 0};
+    Vec3 currentTouchPosition{0, 0, 0};
+    Vec3 PanelStartingPostion{0, 0, 0};
+};
+
+}  // namespace pb
