@@ -35,9 +35,6 @@ public:
     Ref<SpriteRenderer> myBarRenderer;
 
     void awake() override;
-    void onEnable() override;
-    void onDisable() override;
-    void start() override;
 
     void OnTouchBegin(Vec3 mosPosition);
     void OnTouchMoved();

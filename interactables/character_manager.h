@@ -5,7 +5,6 @@
 // hands, and has drop areas on its body (hat, glasses, hands). Its own landing
 // seats it on the nearest free point of an area under it, stands it on the
 // floor where it was let go, slides it onto what is below, or sends it home.
-#include <array>
 #include <vector>
 
 #include "core/interactable.h"
@@ -34,7 +33,7 @@ public:
     // Find the hands by name ("LeftArm_3", "RightArm_3") at start.
     bool AutoGetParts = false;
     // Left hand, right hand; a held thing hangs from a hand's first child.
-    std::array<Ref<Transform>, 2> arrayOfHands;
+    std::vector<Ref<Transform>> arrayOfHands = std::vector<Ref<Transform>>(2);
     // The drop areas on the body, found at start.
     std::vector<Ref<PlacingObjectData>> arrayOfBodyParts;
 
