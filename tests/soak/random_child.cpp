@@ -53,8 +53,9 @@ Vec2 RandomChild::screenPoint(bool promptOpen) {
     }
 }
 
-std::string RandomChild::worldTarget() {
-    const Vec2 p = kPlaces[below(static_cast<int>(std::size(kPlaces)))];
+std::string RandomChild::worldTarget(const ChildView& view) {
+    const Vec2 p = view.places.empty() ? kPlaces[below(static_cast<int>(std::size(kPlaces)))]
+                                       : view.places[below(static_cast<int>(view.places.size()))];
     return number(p.x + range(-0.3f, 0.3f)) + " " + number(p.y + range(-0.3f, 0.3f));
 }
 
@@ -69,7 +70,7 @@ std::string RandomChild::pressAt(const ChildView& view) {
 
 std::string RandomChild::moveTo(const ChildView& view, int frames) {
     const std::string n = " " + std::to_string(frames) + "\n";
-    if (!view.promptOpen && chance(0.5f)) return "move " + worldTarget() + n;
+    if (!view.promptOpen && chance(0.5f)) return "move " + worldTarget(view) + n;
     const Vec2 p = screenPoint(view.promptOpen);
     return point("movepx", p.x, p.y) + n;
 }

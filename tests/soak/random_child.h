@@ -19,6 +19,8 @@ namespace pb::test {
 // never the picture that leaves the game).
 struct ChildView {
     std::vector<Vec3> things;
+    // Where things go in this room (world units); none: the playroom's own.
+    std::vector<Vec2> places;
     bool promptOpen = false;
 };
 
@@ -44,7 +46,7 @@ private:
     // "downpx X Y" or "down X Y" on a thing or a place things go to.
     std::string pressAt(const ChildView& view);
     std::string moveTo(const ChildView& view, int frames);
-    std::string worldTarget();
+    std::string worldTarget(const ChildView& view);
 
     std::string tap(const ChildView& view);
     std::string longPress(const ChildView& view);

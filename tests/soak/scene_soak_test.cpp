@@ -1,4 +1,4 @@
-// The playroom played by a random child, seed after seed, and what must hold
+// Each building played by a random child, seed after seed, and what must hold
 // after every play: nothing logged as an error, every thing to carry in the
 // room, at least half seen and taken up by a press on what shows of it,
 // nothing left in the air once the fingers are off, and the back key's prompt
@@ -19,6 +19,8 @@
 #include "core/interactable.h"
 #include "core/item_mover.h"
 #include "core/landing_spot.h"
+#include "core/main_script.h"
+#include "core/placing_object_data.h"
 #include "flow/quit_prompt.h"
 #include "harness/scenario.h"
 #include "platform/input/input_script.h"
@@ -33,9 +35,18 @@ namespace {
 
 // Frames of random play per seed (about seven seconds of a child's play).
 constexpr int kPlayFrames = 420;
-// Seeds run by default (about two minutes under the sanitizers on one core);
-// PEBBLE_SOAK_SEEDS=N runs every seed from 1 to N.
-constexpr int kDefaultSeeds = 140;
+// The scenes played, and the seeds each plays by default (the playroom's
+// take about two minutes under the sanitizers on one core);
+// PEBBLE_SOAK_SEEDS=N runs every seed from 1 to N in every scene.
+struct SoakScene {
+    const char* label;  // the test's name
+    const char* scene;  // the scene's name, for the replay
+    const char* file;
+    int defaultSeeds;
+};
+constexpr SoakScene kScenes[] = {
+    {"Playroom", "Playroom", "content/scenes/playroom.json", 140},
+};
 // Seeds that still break a promise, left out of the default run until it is
 // mended (PEBBLE_SOAK_SEEDS still plays them). None today: the table's spots
 // and landings that step aside from a taken corner mended the last ones.
@@ -46,14 +57,21 @@ constexpr int kSettleFrames = 60;
 // A rest at least this long in the middle of a play is checked as well.
 constexpr int kCheckedRestFrames = 45;
 
-std::vector<uint32_t> soakSeeds() {
+struct SoakCase {
+    const SoakScene* room;
+    uint32_t seed;
+};
+
+std::vector<SoakCase> soakCases() {
     const char* env = std::getenv("PEBBLE_SOAK_SEEDS");
-    const int n = env ? std::max(1, std::atoi(env)) : kDefaultSeeds;
-    std::vector<uint32_t> seeds;
-    for (uint32_t i = 1; i <= static_cast<uint32_t>(n); ++i)
-        if (env || std::find(std::begin(kKnownBroken), std::end(kKnownBroken), i) == std::end(kKnownBroken))
-            seeds.push_back(i);
-    return seeds;
+    std::vector<SoakCase> cases;
+    for (const SoakScene& room : kScenes) {
+        const int n = env ? std::max(1, std::atoi(env)) : room.defaultSeeds;
+        for (uint32_t i = 1; i <= static_cast<uint32_t>(n); ++i)
+            if (env || std::find(std::begin(kKnownBroken), std::end(kKnownBroken), i) == std::end(kKnownBroken))
+                cases.push_back({&room, i});
+    }
+    return cases;
 }
 
 std::filesystem::path buildFolder() {
@@ -155,17 +173,20 @@ Sight sightOf(const Interactable& thing, World& world, const Bounds2& room) {
     return sight;
 }
 
-class PlayroomSoak : public ::testing::TestWithParam<uint32_t> {
+class SceneSoak : public ::testing::TestWithParam<SoakCase> {
 protected:
     void SetUp() override {
         Device::resetQuit();
-        seed = GetParam();
-        scriptFile = buildFolder() / "soak" / ("playroom-seed-" + std::to_string(seed) + ".txt");
+        room = GetParam().room;
+        seed = GetParam().seed;
+        scriptFile = buildFolder() / "soak" / (std::string(room->label) + "-seed-" + std::to_string(seed) + ".txt");
         std::filesystem::create_directories(scriptFile.parent_path());
         std::ofstream(scriptFile, std::ios::trunc).close();
-        writeScript("# The playroom soak, seed " + std::to_string(seed) + ": " + replayCommand() + "\n");
+        writeScript("# The soak of " + std::string(room->scene) + ", seed " + std::to_string(seed) + ": " +
+                    replayCommand() + "\n");
         std::printf("[soak] seed %u plays into %s\n", seed, scriptFile.string().c_str());
-        ASSERT_TRUE(s.loadFile("content/scenes/playroom.json"));
+        ASSERT_TRUE(s.loadFile(room->file));
+        places = placesOf();
     }
     void TearDown() override {
         if (!HasFailure()) std::filesystem::remove(scriptFile);
@@ -173,8 +194,8 @@ protected:
     }
 
     std::string replayCommand() const {
-        return (buildFolder() / "pebblestreet").string() + " --scene Playroom --seed 1 --input-script " +
-               scriptFile.string();
+        return (buildFolder() / "pebblestreet").string() + " --scene '" + room->scene +
+               "' --seed 1 --input-script " + scriptFile.string();
     }
     void writeScript(const std::string& text) {
         std::ofstream out(scriptFile, std::ios::app);
@@ -199,10 +220,35 @@ protected:
     ChildView view() {
         ChildView v;
         for (Interactable* t : things()) v.things.push_back(t->transform().position());
+        v.places = places;
         v.promptOpen = prompt() && prompt()->isOpen();
         return v;
     }
-    Bounds2 room() { return s.get("Room/Background").getComponent<SpriteRenderer>()->bounds(); }
+    // The background the things must stay on.
+    Bounds2 roomBounds() {
+        Transform* bg = MainScript::instance ? MainScript::instance->bgTransform.get() : nullptr;
+        SpriteRenderer* picture = bg ? bg->gameObject().getComponent<SpriteRenderer>() : nullptr;
+        if (!picture) return Bounds2::fromMinMax({-1e6f, -1e6f}, {1e6f, 1e6f});
+        return picture->bounds();
+    }
+    // Where the child takes things: every placing point and the middle of
+    // every drop area, and a few places far outside the room. The playroom
+    // keeps the table its seeds were written with.
+    std::vector<Vec2> placesOf() {
+        if (std::string(room->label) == "Playroom") return {};
+        std::vector<Vec2> out;
+        for (PlacingObjectData* area : s.world().findObjectsOfType<PlacingObjectData>(true)) {
+            out.push_back(area->transform().position().xy());
+            for (const Ref<Transform>& p : area->arrayOfPoints)
+                if (p) out.push_back(p->position().xy());
+        }
+        const Bounds2 r = roomBounds();
+        out.push_back({r.min().x - 8, 0});
+        out.push_back({r.max().x + 8, 0});
+        out.push_back({r.center.x, r.max().y + 6});
+        out.push_back({r.center.x, r.min().y - 6});
+        return out;
+    }
 
     // Writes the gesture down, then plays it frame by frame as the binary
     // does. False when the game was asked to end.
@@ -238,7 +284,7 @@ protected:
                 broken("left on the drag layer: " + pathOf(r->transform()));
     }
     void checkThingsSeen() {
-        const Bounds2 inRoom = room();
+        const Bounds2 inRoom = roomBounds();
         for (Interactable* t : things()) {
             const Vec3 at = t->transform().position();
             if (!inRoom.contains(Vec3(at.x, at.y, 0)))
@@ -264,7 +310,7 @@ protected:
         ASSERT_TRUE(view && cam);
         for (Interactable* t : things()) {
             Ref<Interactable> thing(t);
-            const Sight sight = sightOf(*t, s.world(), room());
+            const Sight sight = sightOf(*t, s.world(), roomBounds());
             if (!sight.drawn || sight.share < LandingSpot::kMinVisibleShare) continue;  // reported already
             Vec3 camAt = cam->transform().position();
             camAt.x = std::clamp(sight.centre.x, view->minimumX(), view->maximumX());
@@ -287,12 +333,14 @@ protected:
     }
 
     Scenario s;
+    const SoakScene* room = nullptr;
+    std::vector<Vec2> places;
     uint32_t seed = 0;
     int frames = 0;
     std::filesystem::path scriptFile;
 };
 
-TEST_P(PlayroomSoak, ARandomChildLeavesEveryThingSeenTakeableAndNothingInTheAir) {
+TEST_P(SceneSoak, ARandomChildLeavesEveryThingSeenTakeableAndNothingInTheAir) {
     checkNoErrorLogged();
     RandomChild child(seed);
     bool going = true;
@@ -314,9 +362,9 @@ TEST_P(PlayroomSoak, ARandomChildLeavesEveryThingSeenTakeableAndNothingInTheAir)
     checkEachThingPickable();
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, PlayroomSoak, ::testing::ValuesIn(soakSeeds()),
-                         [](const ::testing::TestParamInfo<uint32_t>& info) {
-                             return "seed" + std::to_string(info.param);
+INSTANTIATE_TEST_SUITE_P(Seeds, SceneSoak, ::testing::ValuesIn(soakCases()),
+                         [](const ::testing::TestParamInfo<SoakCase>& info) {
+                             return std::string(info.param.room->label) + "_seed" + std::to_string(info.param.seed);
                          });
 
 }  // namespace
