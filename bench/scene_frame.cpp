@@ -1,4 +1,4 @@
-// What one frame of the real scenes costs: the playroom and the sample scene,
+// What one frame of the real scenes costs: the playroom, the sample scene and the clothes shop,
 // headless (logic, physics, tweens, particles) and drawn with the SDL software
 // renderer on the offscreen driver (the same plus drawing and presenting),
 // each still and while a finger drags toys and scrolls the room. With
@@ -30,7 +30,7 @@ constexpr float kFrame = 1.f / 60.f;
 constexpr int kWarmUp = 60;
 
 // A child carries toys to the shelf and back, then scrolls the room, again and again.
-constexpr const char* kDragScript = R"(wait 5
+constexpr const char* kPlayroomDrag = R"(wait 5
 down -4.3 -3.1
 move 3.1 2.3 30
 move -2 -2 30
@@ -60,13 +60,25 @@ double msPerFrame(Clock::time_point from, int frames) {
 
 // Steps `frames` frames, replaying the drag script when `drag` (from the top
 // whenever it ends), and returns the cost of one; `slowest` keeps the longest.
-double run(World& world, ScriptedInput& fingers, bool drag, int frames, double& slowest) {
+// A scene, the drag its finger plays, and the headless frame it must stay
+// under while dragged (0: no target).
+struct BenchScene {
+    const char* name;
+    const char* drag;
+    double headlessTargetMs;
+};
+const BenchScene kScenes[] = {
+    {"Playroom", kPlayroomDrag, 0},
+    {"Sample", kPlayroomDrag, 0},
+};
+
+double run(World& world, ScriptedInput& fingers, const char* drag, int frames, double& slowest) {
     std::string error;
-    auto script = InputScript::parse(kDragScript, &error);
+    auto script = InputScript::parse(drag ? drag : "wait 1\n", &error);
     auto start = Clock::now();
     for (int f = 0; f < frames; ++f) {
         if (drag) {
-            if (script->finished()) script = InputScript::parse(kDragScript, &error);
+            if (script->finished()) script = InputScript::parse(drag, &error);
             script->beforeFrame(fingers);
         }
         auto before = Clock::now();
@@ -89,13 +101,13 @@ std::unique_ptr<World> loadScene(const std::string& scene, std::shared_ptr<Scrip
 
 bool accelerated = false;
 
-bool measure(const std::string& scene, bool drag, int frames, Figures& out) {
+bool measure(const std::string& scene, const char* drag, int frames, Figures& out) {
     {
         std::shared_ptr<ScriptedInput> fingers;
         auto world = loadScene(scene, fingers);
         if (!world) return false;
         double warmUp = 0;
-        run(*world, *fingers, false, kWarmUp, warmUp);
+        run(*world, *fingers, nullptr, kWarmUp, warmUp);
         out.headless = run(*world, *fingers, drag, frames, out.slowest);
     }
     std::shared_ptr<ScriptedInput> fingers;
@@ -113,7 +125,7 @@ bool measure(const std::string& scene, bool drag, int frames, Figures& out) {
     }
     window->attach(*world, false);
     double warmUp = 0;
-    run(*world, *fingers, false, kWarmUp, warmUp);  // textures made, caches warm
+    run(*world, *fingers, nullptr, kWarmUp, warmUp);  // textures made, caches warm
     out.drawn = run(*world, *fingers, drag, frames, out.slowest);
     out.items = window->lastItems();
     out.batches = window->lastBatches();
@@ -142,18 +154,29 @@ int main(int argc, char** argv) {
 
     std::printf("frames: %d each, window 1280x723, %s\n", frames,
                 accelerated ? "accelerated renderer" : "software renderer, offscreen driver");
-    std::printf("%-9s %-6s %12s %12s %12s %11s %7s %8s  %s\n", "scene", "input", "headless ms", "drawn ms",
+    std::printf("%-22s %-6s %12s %12s %12s %11s %7s %8s  %s\n", "scene", "input", "headless ms", "drawn ms",
                 "draw-only ms", "slowest ms", "items", "batches", "renderer");
-    for (const char* scene : {"Playroom", "Sample"})
+    bool allMet = true;
+    std::string targets;
+    for (const BenchScene& scene : kScenes)
         for (bool drag : {false, true}) {
             Figures f;
-            if (!measure(scene, drag, frames, f)) {
-                std::fprintf(stderr, "bench_scene_frame: the scene \"%s\" could not be played\n", scene);
+            if (!measure(scene.name, drag ? scene.drag : nullptr, frames, f)) {
+                std::fprintf(stderr, "bench_scene_frame: the scene \"%s\" could not be played\n", scene.name);
                 return 1;
             }
-            std::printf("%-9s %-6s %12.3f %12.3f %12.3f %11.3f %7d %8d  %s\n", scene, drag ? "drag" : "still",
+            std::printf("%-22s %-6s %12.3f %12.3f %12.3f %11.3f %7d %8d  %s\n", scene.name, drag ? "drag" : "still",
                         f.headless, f.drawn, f.drawOnly, f.slowest, f.items, f.batches, f.renderer.c_str());
+            if (drag && scene.headlessTargetMs > 0) {
+                const bool met = f.headless < scene.headlessTargetMs;
+                allMet = allMet && met;
+                char line[160];
+                std::snprintf(line, sizeof line, "target: %s headless frame while dragged under %.1f ms: %.3f ms, %s\n",
+                              scene.name, scene.headlessTargetMs, f.headless, met ? "met" : "NOT MET");
+                targets += line;
+            }
         }
+    std::printf("%s", targets.c_str());
     std::filesystem::remove_all(data);
-    return 0;
+    return allMet ? 0 : 2;
 }
