@@ -50,8 +50,8 @@ void ClothAttacherObjects::start() {
     mySpriteRenderer = getComponent<SpriteRenderer>();
     if (!mySpriteRenderer) Log::warning("ClothAttacherObjects on \"" + name() + "\": no picture of its own");
     if (arrayOfFoldedTextures.size() != arrayOfUnfoldedTextures.size())
-        Log::warning("ClothAttacherObjects on \"" + name() + "\": " +
-                     std::to_string(arrayOfFoldedTextures.size()) + " folded pictures but " +
+        Log::warning("ClothAttacherObjects on \"" + name() +
+                     "\": " + std::to_string(arrayOfFoldedTextures.size()) + " folded pictures but " +
                      std::to_string(arrayOfUnfoldedTextures.size()) + " unfolded ones");
 }
 
@@ -101,7 +101,8 @@ void ClothAttacherObjects::resetPantSprite() {
 }
 
 void ClothAttacherObjects::DressSprite() {
-    if (validIndex(arrayOfFoldedTextures, currentIndexHolding)) show(arrayOfFoldedTextures[currentIndexHolding]);
+    if (validIndex(arrayOfFoldedTextures, currentIndexHolding))
+        show(arrayOfFoldedTextures[currentIndexHolding]);
     refitCollider();
 }
 
@@ -145,26 +146,34 @@ void ClothAttacherObjects::InteractedWith() {
     const Vec2 here = transform().position().xy();
     const float width = mySpriteRenderer ? mySpriteRenderer->bounds().size().x : dropTestWidth();
 
-    // Under the piece: a person first (in the order found), then an area, then the floor.
-    for (Collider2D* c : Physics2D::overlapCircleAll(here, kOverlapShareOfWidth * width)) {
-        if (isOwnPart(*c, transform())) continue;
-        GameObject& hit = c->gameObject();
-        if (!targetObjectTag.empty() && hit.compareTag(targetObjectTag)) {
-            auto* person = hit.getComponent<CharacterManager>();
-            if (person && swapWith(*person)) {
-                dressAfterSwap();
-                return;
-            }
+    // Under the piece: a person who can wear it comes before any area, and an
+    // area before the floor, each in the order found (a floor made before
+    // the person or the rack standing on it must not hide them).
+    const std::vector<Collider2D*> under = Physics2D::overlapCircleAll(here, kOverlapShareOfWidth * width);
+    for (Collider2D* c : under) {
+        if (isOwnPart(*c, transform()) || targetObjectTag.empty() ||
+            !c->gameObject().compareTag(targetObjectTag))
             continue;
-        }
-        if (hit.getComponent<PlacingObjectData>()) {
-            if (tryAreaUnder(*c)) return;
-            continue;
-        }
-        if (hit.compareTag("Ground")) {
-            restOnFloor(here.y, kGlideSeconds);  // it lies where it was let go
+        auto* person = c->gameObject().getComponent<CharacterManager>();
+        if (person && swapWith(*person)) {
+            dressAfterSwap();
             return;
         }
+    }
+    bool groundUnder = false;
+    for (Collider2D* c : under) {
+        if (isOwnPart(*c, transform())) continue;
+        GameObject& hit = c->gameObject();
+        if (!targetObjectTag.empty() && hit.compareTag(targetObjectTag)) continue;
+        if (hit.getComponent<PlacingObjectData>()) {
+            if (tryAreaUnder(*c)) return;
+        } else if (hit.compareTag("Ground")) {
+            groundUnder = true;
+        }
+    }
+    if (groundUnder) {
+        restOnFloor(here.y, kGlideSeconds);  // it lies where it was let go
+        return;
     }
 
     // Straight below.
@@ -245,10 +254,11 @@ void ClothAttacherObjects::placeOnPoint(PlacingObjectData& area, int point, bool
     }
     Ref<PlacingObjectData> placedOn(&area);
     Ref<Transform> arrivedAt(spot);
-    Tween::move(transform(), spot->position(), kGlideSeconds).onComplete([placedOn, arrivedAt, self, swallowed] {
-        if (placedOn) placedOn->PlayObjectPlacedEvent(arrivedAt.get());
-        if (!swallowed) settleLater(self);
-    });
+    Tween::move(transform(), spot->position(), kGlideSeconds)
+        .onComplete([placedOn, arrivedAt, self, swallowed] {
+            if (placedOn) placedOn->PlayObjectPlacedEvent(arrivedAt.get());
+            if (!swallowed) settleLater(self);
+        });
     if (swallowed) {
         // The area takes the piece in, and it comes back where it started.
         transform().setLocalScale(carried);
