@@ -1,13 +1,13 @@
 #include "core/item_mover.h"
 
 #include "camera/camera_controller.h"
-#include "core/clothing_pickup.h"
 #include "core/interactable.h"
 #include "core/landing_spot.h"
 #include "core/main_script.h"
 #include "core/placing_object_data.h"
 #include "core/sound_manager.h"
 #include "core/touch_feel.h"
+#include "interactables/cloth_attacher_objects.h"
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/statics.h"
@@ -36,13 +36,6 @@ PB_CLASS_STATE_RESET(ItemMover, {
 });
 
 namespace {
-
-ClothingPickup* clothingOf(const GameObject& go) {
-    for (auto& c : go.components())
-        if (auto* piece = dynamic_cast<ClothingPickup*>(c.get()); piece && !c->isDestroyPending())
-            return piece;
-    return nullptr;
-}
 
 // Of the thing's renderers with its highest order, the one drawn last.
 DrawKey topOf(const Interactable& thing) {
@@ -186,9 +179,9 @@ void ItemMover::OnTouchBegin(Vec3 mosPos) {
     }
 
     if (item.compareTag("dress")) {
-        if (auto* piece = clothingOf(item)) piece->resetDressSprite(item);
+        if (auto* piece = item.getComponent<ClothAttacherObjects>()) piece->resetDressSprite(item);
     } else if (item.compareTag("pant")) {
-        if (auto* piece = clothingOf(item)) piece->resetPantSprite();
+        if (auto* piece = item.getComponent<ClothAttacherObjects>()) piece->resetPantSprite();
     } else if (item.compareTag("box")) {
         auto* body = item.getComponent<Rigidbody2D>();
         if (!body) body = item.addComponent<Rigidbody2D>();
@@ -275,7 +268,7 @@ void ItemMover::OnTouchEnded() {
     endLift();
     held = false;
     if (GameObject* item = selectedItem.get(); item && item->compareTag("dress")) {
-        if (auto* piece = clothingOf(*item)) piece->DressSprite();
+        if (auto* piece = item->getComponent<ClothAttacherObjects>()) piece->DressSprite();
     }
     startCoroutine(x());
 }
