@@ -14,7 +14,8 @@ PB_COMPONENT(LiquidPouring, Component) { f.field("pouringSound", &LiquidPouring:
 namespace {
 
 void setDraggable(Transform& thing, bool on) {
-    if (auto* interactable = thing.gameObject().getComponent<Interactable>()) interactable->isAllowToDrag = on;
+    if (auto* interactable = thing.gameObject().getComponent<Interactable>())
+        interactable->isAllowToDrag = on;
 }
 
 // The bottle's own picture order; a bottle drawn only by its children goes by its lowest.
@@ -62,7 +63,8 @@ void LiquidPouring::OnObjectPlaced(Transform* parentX) {
 void LiquidPouring::startRunning(Transform& bottle, Transform& point) {
     const int behindBottle = bottleOrder(bottle) - kLiquidBelowBottle;
     const std::vector<ParticleSystem*> liquids = liquidEffects();
-    if (liquids.empty()) Log::warning("LiquidPouring on \"" + name() + "\": no active effect named \"liquid\"");
+    if (liquids.empty())
+        Log::warning("LiquidPouring on \"" + name() + "\": no active effect named \"liquid\"");
     int before = 0;
     for (ParticleSystem* liquid : liquids) {
         before = liquid->sortingOrder;

@@ -16,14 +16,6 @@
 
 namespace pb {
 
-template <>
-struct EnumNames<lockerState> {
-    static inline const std::vector<std::pair<const char*, lockerState>> values = {
-        {"open", lockerState::open},
-        {"close", lockerState::close},
-    };
-};
-
 PB_COMPONENT(LockerObject, Component) {
     f.field("arrayOfAreaUnderConsidration", &LockerObject::arrayOfAreaUnderConsidration);
     f.field("isToHideAlsoWhenClosed", &LockerObject::isToHideAlsoWhenClosed);
@@ -132,7 +124,8 @@ void LockerObject::turnTo(float angleY, std::function<void()> done) {
     // frees the things of a locker that is shut by then.
     turn.kill();
     const Vec3 now = transform().localEulerAngles();
-    turn = Tween::localRotate(transform(), Vec3(now.x, angleY, now.z), kTurnSeconds).onComplete(std::move(done));
+    turn =
+        Tween::localRotate(transform(), Vec3(now.x, angleY, now.z), kTurnSeconds).onComplete(std::move(done));
 }
 
 void LockerObject::showPicture(bool open) {
@@ -227,8 +220,9 @@ Bounds2 LockerObject::pictureBounds(const Ref<GameObject>& picture) const {
     } else if (auto* r = picture->getComponent<SpriteRenderer>()) {
         return r->bounds();
     }
-    Log::warning("LockerObject on \"" + name() + "\": the " + which + " picture \"" + picture->name + "\" has no " +
-                 (isColliderBased ? "collider" : "sprite renderer") + ", so no touch reaches it");
+    Log::warning("LockerObject on \"" + name() + "\": the " + which + " picture \"" + picture->name +
+                 "\" has no " + (isColliderBased ? "collider" : "sprite renderer") +
+                 ", so no touch reaches it");
     return {};
 }
 

@@ -31,7 +31,8 @@ std::string room(const std::string& objects) {
   {"name": "Background", "components": [
     {"type": "SpriteRenderer", "sprite": "emoji:🟪", "drawMode": "Sliced", "size": [20, 10], "sortingOrder": -1000}]},
   {"name": "Floor", "tag": "Ground", "position": [0, -3], "components": [{"type": "BoxCollider2D", "size": [20, 4]}]},
-  )" + objects + R"(
+  )" + objects +
+           R"(
   {"name": "End"}
 ]})";
 }
@@ -48,7 +49,7 @@ std::string thing(const std::string& name, const std::string& position, const st
 
 // A wardrobe at x = -4: a door hinged at its left edge (x = -5) that turns to
 // 150 degrees, over a shelf with two spots. Under Spot 0 stand Shirt (the
-// first child) and Tie; Sock stands on the shelf between the spots.
+// first child) and Tie; Sock stands on the shelf itself, under no spot.
 std::string wardrobe(bool listens = true) {
     return std::string(R"({"name": "Shelf", "position": [-4, 1], "components": [
       {"type": "BoxCollider2D", "size": [2, 1.5]},
@@ -62,7 +63,8 @@ std::string wardrobe(bool listens = true) {
     {"name": "Door Hinge", "position": [-5, 1], "components": [
       {"type": "LockerObject", "rotationAngleY": 150, "arrayOfAreaUnderConsidration": ["Shelf"],
        "isWorkingIndependently": )" +
-           (listens ? "true" : "false") + R"(, "openingSound": "synth:door_creak", "closingSound": "synth:door_chime"}],
+           (listens ? "true" : "false") +
+           R"(, "openingSound": "synth:door_creak", "closingSound": "synth:door_chime"}],
      "children": [
       {"name": "Door", "position": [1, 0], "components": [
         {"type": "SpriteRenderer", "sprite": "emoji:🚪", "drawMode": "Sliced", "size": [2, 2], "sortingOrder": 10},
@@ -85,7 +87,8 @@ std::string cabinet() {
         {"type": "SpriteRenderer", "sprite": "emoji:🟫", "drawMode": "Sliced", "size": [3, 2]}]},
       {"name": "Inside", "components": [
         {"type": "BoxCollider2D", "size": [1, 1.5]}, {"type": "PlacingObjectData"}], "children": [
-        )" + thing("Hat", "[0, 0]") +
+        )" +
+           thing("Hat", "[0, 0]") +
            R"(]}]},
     )";
 }
@@ -95,8 +98,12 @@ struct Room {
         ASSERT_TRUE(s.loadText(room(objects)));
         s.step();
     }
-    bool draggable(const std::string& path) { return s.get(path).getComponent<Interactable>()->isAllowToDrag; }
-    bool areaOn(const std::string& path) { return s.get(path).getComponent<Collider2D>()->isActiveAndEnabled(); }
+    bool draggable(const std::string& path) {
+        return s.get(path).getComponent<Interactable>()->isAllowToDrag;
+    }
+    bool areaOn(const std::string& path) {
+        return s.get(path).getComponent<Collider2D>()->isActiveAndEnabled();
+    }
     LockerObject& locker(const std::string& path) { return *s.get(path).getComponent<LockerObject>(); }
     float doorAngle() { return s.get("Door Hinge").transform().localEulerAngles().y; }
     static int heard(const std::string& clip) {
@@ -237,10 +244,8 @@ TEST(Lockers, APictureLockerAnswersOnlyTouchesOnThePictureItShows) {
     };
     const Tap taps[] = {
         {{4.2f, 1}, lockerState::close},  // on the open picture's place, but it is shut
-        {{3.2f, 1.5f}, lockerState::open},
-        {{6, 1}, lockerState::open},  // beside the open picture
-        {{4.2f, 1}, lockerState::close},
-        {{3, 2.5f}, lockerState::close},  // above both
+        {{3.2f, 1.5f}, lockerState::open}, {{6, 1}, lockerState::open},      // beside the open picture
+        {{4.2f, 1}, lockerState::close},   {{3, 2.5f}, lockerState::close},  // above both
         {{3, 0.2f}, lockerState::open},
     };
     for (const Tap& t : taps) {

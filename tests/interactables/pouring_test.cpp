@@ -47,7 +47,8 @@ std::string room(const std::string& bottle) {
         {"name": "liquid", "components": [{"type": "ParticleSystem", "sortingOrder": 7}]},
         {"name": "bubbles", "components": [{"type": "ParticleSystem", "sortingOrder": 9}]}]},
       {"name": "liquid", "active": false, "components": [{"type": "ParticleSystem", "sortingOrder": 3}]}]}]},
-  {"name": ")" + bottle +
+  {"name": ")" +
+           bottle +
            R"(", "layer": "InteractableObject", "position": [-3, -3], "components": [
     {"type": "SpriteRenderer", "sprite": "emoji:🍾", "sortingOrder": 3},
     {"type": "BoxCollider2D", "size": [0.6, 0.8]},
@@ -62,7 +63,8 @@ struct Room {
         EXPECT_TRUE(s.loadText(room(bottle)));
         s.step();
         auto* area = s.get("Drinks Counter/Pour Place").getComponent<PlacingObjectData>();
-        area->OnObjectPlaced.addUnowned(&placedAt, &placedAt, [this](Transform*) { placedAt = Time::time(); });
+        area->OnObjectPlaced.addUnowned(&placedAt, &placedAt,
+                                        [this](Transform*) { placedAt = Time::time(); });
     }
     // Carries the bottle onto the pouring place; the pour starts on arrival.
     void putOnCounter() {
