@@ -170,13 +170,15 @@ void LockerObject::setAreasOpen(bool on) {
 
 void LockerObject::OnTouchBegin(Vec3 position) {
     if (isAngleBased)
-        touchDoor();
+        touchDoor(position);
     else
         touchPicture(position);
 }
 
-void LockerObject::touchDoor() {
-    // Any touch the dispatcher reports swings the door; none while it swings.
+void LockerObject::touchDoor(Vec3 position) {
+    // Only a touch on the door itself swings it (a touch that picks up a thing
+    // across the room must not slam the wardrobe); none while it swings.
+    if (!touchesDoor(position)) return;
     CameraController::stop = true;
     if (stop) return;
     stop = true;
@@ -197,6 +199,24 @@ void LockerObject::touchPicture(Vec3 position) {
         CameraController::stop = true;
         setCurrentState(lockerState::open);
     }
+}
+
+bool LockerObject::touchesDoor(Vec3 position) const {
+    Camera* cam = Camera::main();
+    if (!cam) return false;
+    Vec3 at = cam->screenToWorldPoint(position);
+    at.z = 0;
+    // The door's colliders where it has them (they turn with it), else its pictures.
+    bool anyCollider = false;
+    for (Collider2D* c : gameObject().getComponentsInChildren<Collider2D>()) {
+        if (!c->isActiveAndEnabled()) continue;
+        anyCollider = true;
+        if (c->overlapPoint(at.xy())) return true;
+    }
+    if (anyCollider) return false;
+    for (SpriteRenderer* r : gameObject().getComponentsInChildren<SpriteRenderer>())
+        if (r->isVisible() && r->bounds().contains(at)) return true;
+    return false;
 }
 
 void LockerObject::OnTouchEnded() {

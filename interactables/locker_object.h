@@ -78,7 +78,9 @@ private:
     void turnTo(float angleY, std::function<void()> done);
     Bounds2 pictureBounds(const Ref<GameObject>& picture) const;
     void touchPicture(Vec3 position);
-    void touchDoor();
+    void touchDoor(Vec3 position);
+    // The touch at this screen point lands on the door.
+    bool touchesDoor(Vec3 position) const;
 
     lockerState currentState = lockerState::open;
     float defaultRotationY = 0;

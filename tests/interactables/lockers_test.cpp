@@ -168,7 +168,9 @@ TEST(Lockers, ATurningDoorFreesItsThingsOnlyAtTheEndOfTheTurnAndIgnoresTouchesMe
     Audio::clearPlayedLog();
     LockerObject& door = r.locker("Door Hinge");
 
-    r.s.fingerDown({7, -3});
+    r.tapFloor();  // a touch away from the door leaves it shut
+    EXPECT_EQ(door.CurrentState(), lockerState::close);
+    r.s.fingerDown({-4, 1.9f});  // on the door, above the shelf behind it
     r.s.step();
     EXPECT_TRUE(CameraController::stop);
     r.s.fingerUp();
@@ -184,7 +186,8 @@ TEST(Lockers, ATurningDoorFreesItsThingsOnlyAtTheEndOfTheTurnAndIgnoresTouchesMe
     EXPECT_FALSE(r.draggable("Shelf/Spot 0/Shirt"));
     EXPECT_FALSE(r.areaOn("Shelf"));
 
-    r.tapFloor();  // during the turn: nothing changes
+    Physics2D::syncTransforms();  // on the turning door, wherever it is now: nothing changes
+    r.s.tap(r.s.get("Door Hinge/Door").getComponent<Collider2D>()->bounds().center);
     EXPECT_EQ(door.CurrentState(), lockerState::open);
     EXPECT_EQ(Room::heard("synth:door_chime"), 0);
 
@@ -208,8 +211,8 @@ TEST(Lockers, ATurningDoorFreesItsThingsOnlyAtTheEndOfTheTurnAndIgnoresTouchesMe
     EXPECT_TRUE(hits({-6, 1}, doorCollider));
     EXPECT_FALSE(hits({-4, 1}, doorCollider));
 
-    // The touch after the turn closes it, and the things are locked at once.
-    r.tapFloor();
+    // A touch on the open door after the turn closes it, and the things are locked at once.
+    r.s.tap({-6, 1.9f});
     EXPECT_EQ(door.CurrentState(), lockerState::close);
     EXPECT_EQ(Room::heard("synth:door_chime"), 1);
     EXPECT_FALSE(r.draggable("Shelf/Spot 0/Shirt"));
