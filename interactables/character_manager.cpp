@@ -67,8 +67,12 @@ void CharacterManager::start() {
     GetActivePantNumber();
 }
 
-void CharacterManager::GetActiveDressNumber() { currentDressNumber = lastActive(arrayOfDress, currentDressNumber); }
-void CharacterManager::GetActivePantNumber() { currentPantNumber = lastActive(arrayOfPants, currentPantNumber); }
+void CharacterManager::GetActiveDressNumber() {
+    currentDressNumber = lastActive(arrayOfDress, currentDressNumber);
+}
+void CharacterManager::GetActivePantNumber() {
+    currentPantNumber = lastActive(arrayOfPants, currentPantNumber);
+}
 void CharacterManager::ChangeMyDressTo(int index) { showOnly(arrayOfDress, index); }
 void CharacterManager::ChangeMyPantTo(int index) { showOnly(arrayOfPants, index); }
 
@@ -137,7 +141,8 @@ bool CharacterManager::landOnArea(Collider2D& collider, bool below) {
     PlacingObjectData* area = collider.gameObject().getComponent<PlacingObjectData>();
     for (size_t j = 0; j < arrayOfAreasToCollideWith.size(); ++j) {
         if (arrayOfAreasToCollideWith[j].get() != &collider) continue;
-        Log::info(below ? "We raycasted and get an area with points or nor.." : "Object is dragged inside an area");
+        Log::info(below ? "We raycasted and get an area with points or nor.."
+                        : "Object is dragged inside an area");
         if (area->arrayOfPoints.empty()) {
             placeInArea(*area, below);
             return true;
@@ -243,8 +248,8 @@ void CharacterManager::ChangeMySortingOrderAccordingToWorld() {
         // One standing just behind it: the person draws in front of all of it.
         if (at.y > here.y) neighbour = item->GetHighestSortingOrder();
     }
-    const long long order =
-        static_cast<long long>(neighbour) + DepthRule::sortingOrderAt(here.y, MainScript::maxHeightFromCenter);
+    const long long order = static_cast<long long>(neighbour) +
+                            DepthRule::sortingOrderAt(here.y, MainScript::maxHeightFromCenter);
     if (ItemMover::instance) ItemMover::instance->ChangeMyScaleAccordingToWorld(transform());
     ChangeMySortingOrderAccordingToPlace(
         static_cast<int>(std::clamp<long long>(order, 0, DepthRule::kMaxSortingOrder)), "Default");
