@@ -1,8 +1,16 @@
 #include "interactables/character_manager.h"
 
+#include <algorithm>
 #include <functional>
 
+#include "camera/character_bar_controller.h"
+#include "core/depth_rule.h"
+#include "core/item_mover.h"
+#include "core/landing_spot.h"
+#include "core/main_script.h"
 #include "core/placing_object_data.h"
+#include "core/touch_feel.h"
+#include "platform/core/log.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/operations.h"
@@ -59,8 +67,12 @@ void CharacterManager::start() {
     GetActivePantNumber();
 }
 
-void CharacterManager::GetActiveDressNumber() { currentDressNumber = lastActive(arrayOfDress, currentDressNumber); }
-void CharacterManager::GetActivePantNumber() { currentPantNumber = lastActive(arrayOfPants, currentPantNumber); }
+void CharacterManager::GetActiveDressNumber() {
+    currentDressNumber = lastActive(arrayOfDress, currentDressNumber);
+}
+void CharacterManager::GetActivePantNumber() {
+    currentPantNumber = lastActive(arrayOfPants, currentPantNumber);
+}
 void CharacterManager::ChangeMyDressTo(int index) { showOnly(arrayOfDress, index); }
 void CharacterManager::ChangeMyPantTo(int index) { showOnly(arrayOfPants, index); }
 
@@ -78,8 +90,205 @@ void CharacterManager::setArmOrder(const char* arm, int orderNumber) {
     if (auto* mesh = armMesh->gameObject().getComponent<SkinnedSpriteMesh>()) mesh->sortingOrder = order;
 }
 
-// The landing and the way home are built on the touch core's placement.
-void CharacterManager::InteractedWith() { Interactable::InteractedWith(); }
-void CharacterManager::ResetMyCharacter() { ResetMe(); }
+// ---- landing -------------------------------------------------------------------
+
+void CharacterManager::showHands() {
+    for (const Ref<Transform>& hand : arrayOfHands)
+        if (hand) hand->gameObject().setActive(true);
+}
+
+void CharacterManager::InteractedWith() {
+    showHands();
+    if (auto* own = getComponent<PlacingObjectData>()) own->setEnabled(true);
+    if (!isAllowToChangeAnimation) {
+        DetectNearestGround(true);
+        return;
+    }
+    const Vec2 here = transform().position().xy();
+
+    // Under its feet: a seat or a bench it was let go on, or the floor.
+    bool ground = false;
+    for (Collider2D* c : Physics2D::overlapCircleAll(here, kLandingRadius)) {
+        if (c->gameObject().getComponent<PlacingObjectData>()) {
+            if (landOnArea(*c, false)) return;
+        } else if (c->gameObject().compareTag("Ground")) {
+            ground = true;
+        }
+    }
+    if (ground) {
+        standHere();
+        return;
+    }
+
+    // Straight below it.
+    ground = false;
+    for (const RaycastHit2D& hit : Physics2D::raycastAll(here, Vec2(0, -3))) {
+        Collider2D* c = hit.collider;
+        if (!c) continue;
+        if (c->gameObject().getComponent<PlacingObjectData>() && !arrayOfAreasToCollideWith.empty()) {
+            if (landOnArea(*c, true)) return;
+        } else if (c->gameObject().compareTag("Ground")) {
+            ground = true;
+        }
+    }
+    if (ground)
+        DetectNearestGround(false);
+    else
+        ResetMyCharacter();
+}
+
+bool CharacterManager::landOnArea(Collider2D& collider, bool below) {
+    PlacingObjectData* area = collider.gameObject().getComponent<PlacingObjectData>();
+    for (size_t j = 0; j < arrayOfAreasToCollideWith.size(); ++j) {
+        if (arrayOfAreasToCollideWith[j].get() != &collider) continue;
+        Log::info(below ? "We raycasted and get an area with points or nor.."
+                        : "Object is dragged inside an area");
+        if (area->arrayOfPoints.empty()) {
+            placeInArea(*area, below);
+            return true;
+        }
+        const int point = FindNearestAvailableChildPointInArea(static_cast<int>(j));
+        if (point == -1) continue;
+        placeOnPoint(*area, point);
+        return true;
+    }
+    return false;
+}
+
+TweenHandle CharacterManager::glideSizeFrom(Vec3 carried, float seconds) {
+    const Vec3 placed = transform().localScale();
+    if (placed == carried) return {};
+    transform().setLocalScale(carried);
+    return Tween::scale(transform(), placed, seconds);
+}
+
+void CharacterManager::placeInArea(PlacingObjectData& area, bool below) {
+    transform().setParent(&area.transform(), true);
+    const Vec3 carried = transform().localScale();
+    transform().setLocalScale(originalScale);
+    ChangeMySortingOrderAccordingToPlace(area.getSortingOrderToPlace(), "Default");
+    lastInteractedWithObject = &area.gameObject();
+    const float seconds = below ? kSlideSeconds : kGlideSeconds;
+    TweenHandle resize = glideSizeFrom(carried, seconds);
+    Ref<CharacterManager> self(this);
+    Ref<PlacingObjectData> landedOn(&area);
+    auto arrive = [self, landedOn] {
+        if (!self) return;
+        if (landedOn)
+            self->PlayARandomPlaceOrItemSound(landedOn->arrayOfObjectPlacedSounds, landedOn->isLoopType,
+                                              landedOn->myAudioSource);
+        TouchFeel::settle(self->transform());
+    };
+    if (below) {
+        // Slides down onto the bench, keeping its x; heard as it arrives.
+        const Vec3 to(transform().position().x, area.transform().position().y, 0);
+        Tween::move(transform(), to, seconds).onComplete(arrive);
+    } else if (resize.isActive()) {
+        resize.onComplete(arrive);  // it stays where it was let go, inside the area
+    } else {
+        arrive();
+    }
+}
+
+void CharacterManager::placeOnPoint(PlacingObjectData& area, int point) {
+    Transform* seat = area.arrayOfPoints[point].get();
+    PlayARandomPlaceOrItemSound(area.arrayOfObjectPlacedSounds, area.isLoopType, area.myAudioSource);
+    transform().setParent(seat, true);
+    const Vec3 carried = transform().localScale();
+    transform().setLocalScale(originalScale);
+    ChangeMySortingOrderAccordingToPlace(area.getSortingOrderToPlace(), "Default");
+    // Made before the move, so its last size is written when the move arrives.
+    glideSizeFrom(carried, kGlideSeconds);
+    Ref<PlacingObjectData> placedOn(&area);
+    Ref<Transform> arrivedAt(seat);
+    Ref<CharacterManager> self(this);
+    Tween::move(transform(), seat->position(), kGlideSeconds).onComplete([placedOn, arrivedAt, self] {
+        if (placedOn) placedOn->PlayObjectPlacedEvent(arrivedAt.get());
+        if (self) TouchFeel::settle(self->transform());
+    });
+    if (area.clipToPlay)
+        if (auto* animator = getComponent<Animator>()) animator->play(area.clipToPlay->name);
+    lastInteractedWithObject = &area.gameObject();
+}
+
+void CharacterManager::standHere() {
+    PlayARandomPlaceOrItemSound({}, false, nullptr);  // its own step on the floor, when it has one
+    const Vec3 here = transform().position();
+    const Vec2 spot = LandingSpot::floorSpot(*this, here.x, here.y, LandingSpot::lowestReachableY());
+    if (spot == here.xy()) {
+        ChangeMySortingOrderAccordingToWorld();
+        TouchFeel::settle(transform());
+        return;
+    }
+    // Let go behind something that would hide it: it steps out in front.
+    if (ItemMover::instance) {
+        const float s = ItemMover::instance->scaleForHeight(spot.y);
+        Tween::scale(transform(), Vec3(s, s, s), kGlideSeconds);
+    }
+    Ref<CharacterManager> self(this);
+    if (spot.x != here.x) Tween::moveX(transform(), spot.x, kGlideSeconds);
+    Tween::moveY(transform(), spot.y, kGlideSeconds).onComplete([self] {
+        if (!self) return;
+        self->ChangeMySortingOrderAccordingToWorld();
+        TouchFeel::settle(self->transform());
+    });
+}
+
+void CharacterManager::ChangeMySortingOrderAccordingToWorld() {
+    const Vec3 here = transform().position();
+    int neighbour = 0;
+    const LayerMask interactables = LayerMask::getMask({"InteractableObject"});
+    for (Collider2D* c : Physics2D::overlapCircleAll(here.xy(), kNeighbourRadius, interactables)) {
+        GameObject& other = c->gameObject();
+        if (other.name == gameObject().name) continue;
+        auto* item = other.getComponent<Interactable>();
+        if (!item) continue;
+        const Vec3 at = other.transform().position();
+        if (Vec3::distance(at, here) > kNeighbourReach) continue;
+        // One standing just behind it: the person draws in front of all of it.
+        if (at.y > here.y) neighbour = item->GetHighestSortingOrder();
+    }
+    const long long order = static_cast<long long>(neighbour) +
+                            DepthRule::sortingOrderAt(here.y, MainScript::maxHeightFromCenter);
+    if (ItemMover::instance) ItemMover::instance->ChangeMyScaleAccordingToWorld(transform());
+    ChangeMySortingOrderAccordingToPlace(
+        static_cast<int>(std::clamp<long long>(order, 0, DepthRule::kMaxSortingOrder)), "Default");
+}
+
+// ---- going home ----------------------------------------------------------------
+
+bool CharacterManager::standInBar() {
+    CharacterBarController* bar = CharacterBarController::instance.get();
+    if (!bar) return false;
+    const int index = bar->FindTheNearestChild_WithoutParent(gameObject());
+    if (index < 0 || index >= static_cast<int>(bar->arrayOfStandingPoints.size())) return false;
+    Transform* point = bar->arrayOfStandingPoints[index].get();
+    if (!point) return false;
+    transform().setParent(point, true);
+    transform().setLocalPosition(Vec3(0, 0, 0));
+    ChangeMySortingOrderAccordingToPlace(initSortingOrder, "Character_Layer");
+    const float f = bar->CharacterScalingUpFactor;
+    transform().setLocalScale(Vec3(f, f, 1));
+    return true;
+}
+
+void CharacterManager::ResetMyCharacter() {
+    Log::info("Resetting the Character Position.");
+    transform().setRotation(originalRotation);
+    // Taken out of the bar: back onto it.
+    if (ItemMover::previousPosition.y <= kBarPickupHeight && standInBar()) return;
+    // Taken elsewhere: back where it was picked up, and placed once more from there.
+    transform().detachFromParent();
+    transform().setPosition(ItemMover::previousPosition);
+    if (!stopRecursion) {
+        stopRecursion = true;
+        InteractedWith();
+        stopRecursion = false;
+        return;
+    }
+    // Nothing to stand on there either: it stays, drawn by its height, and
+    // can be taken again.
+    ChangeMySortingOrderAccordingToWorld();
+}
 
 }  // namespace pb

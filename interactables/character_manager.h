@@ -55,9 +55,23 @@ public:
     void ResetMyAnimatorEventValues();
 
 private:
-    // The person's own depth rule on the floor, after its neighbours.
+    // The person's own depth rule on the floor: in front of the neighbour
+    // standing just behind it, then by its height like any thing.
     void ChangeMySortingOrderAccordingToWorld();
+    // One collider of a landing that carries a drop area: the first entry of
+    // arrayOfAreasToCollideWith naming it that has room takes the person.
+    bool landOnArea(Collider2D& collider, bool below);
+    // On an area without points: where it was let go, or slid down onto it.
+    void placeInArea(PlacingObjectData& area, bool below);
+    // On a free point: a glide there, and the area's listeners on arrival.
     void placeOnPoint(PlacingObjectData& area, int point);
+    // On the floor where it was let go, or just in front of what would hide it.
+    void standHere();
+    // Onto the bar's nearest free standing point; false when it has none.
+    bool standInBar();
+    // The size a placement has just set, reached in `seconds` from `carried`.
+    TweenHandle glideSizeFrom(Vec3 carried, float seconds);
+    void showHands();
     void setArmOrder(const char* arm, int orderNumber);
 
     bool stopRecursion = false;
