@@ -2,11 +2,14 @@
 // playroom built from them: things on the floor stand exactly as the drag code
 // would put them there, things set on a shelf or a table draw as a drop there
 // would draw them, spots come from each copy's own children, people are
-// dressed per copy and breathe and blink without fighting the size the floor
-// gives them, animals answer a pick-up.
+// characters on a skeleton, dressed per copy by garment numbers, of every age
+// and staff kind, with drop areas on their bodies; they wave when picked up
+// and breathe and blink without fighting the size the floor gives them;
+// animals answer a pick-up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <ostream>
 #include <set>
 
@@ -16,6 +19,8 @@
 #include "core/main_script.h"
 #include "core/placing_object_data.h"
 #include "harness/scenario.h"
+#include "interactables/character_manager.h"
+#include "interactables/placement_reactions.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/render/renderers.h"
@@ -38,6 +43,8 @@ void PrintTo(const Stack& s, std::ostream* os) {
 Stack stackOf(const Interactable& t) {
     Stack s{{}, t.transform().localScale()};
     for (auto* r : t.gameObject().getComponentsInChildren<SpriteRenderer>(true))
+        s.orders.push_back(r->sortingOrder);
+    for (auto* r : t.gameObject().getComponentsInChildren<SkinnedSpriteMesh>(true))
         s.orders.push_back(r->sortingOrder);
     return s;
 }
@@ -130,13 +137,26 @@ const char* kRoom = R"({"scene": "Furnished", "objects": [
       {"name": "Body", "components": [{"type": "SpriteRenderer", "sprite": "emoji:🦊"}]}]},
     {"template": "Carry", "name": "Ball", "position": [0, -3.5], "components": [{"type": "SpriteRenderer", "sprite": "emoji:⚽"}]},
     {"template": "Person", "name": "Ada", "position": [3, -2]},
-    {"template": "Person", "name": "Grandma", "position": [-1, -1.5], "children": [
-      {"name": "Head", "components": [{"type": "SpriteRenderer", "colour": "#8D5524"}]},
-      {"name": "Hair", "components": [{"type": "SpriteRenderer", "colour": "#D8D8D8"}]},
-      {"name": "Hair Back", "active": true, "components": [{"type": "SpriteRenderer", "colour": "#D8D8D8"}]},
-      {"name": "Trousers", "remove": true},
-      {"name": "Dress", "active": true},
-      {"name": "Face", "children": [{"name": "Glasses", "components": [{"type": "SpriteRenderer", "sprite": "emoji:👓", "sortingOrder": "depth+8"}]}]}]}
+    {"template": "Grandparent", "name": "Grandma", "position": [-1, -1.5], "children": [
+      {"name": "SpriteMeshes", "children": [
+        {"name": "Head", "components": [{"type": "SkinnedSpriteMesh", "colour": "#8D5524"}]},
+        {"name": "Hair Bun", "active": true},
+        {"name": "Dresses", "children": [{"name": "Dress 3", "active": false}, {"name": "Dress 2", "active": true}]}]}]},
+    {"template": "Child", "name": "Kid", "position": [-8, -2.5]},
+    {"template": "Doctor", "name": "Doctor", "position": [9, -2.5]},
+    {"template": "Dentist", "name": "Dentist", "position": [11, -2.5]},
+    {"template": "Cook", "name": "Cook", "position": [13, -2.5]},
+    {"template": "Shopkeeper", "name": "Shopkeeper", "position": [-11, -2.5]},
+    {"template": "Courier", "name": "Courier", "position": [-13, -2.5]},
+    {"template": "Carry", "name": "Top Hat", "tag": "hat", "position": [-3, 2], "components": [
+      {"type": "SpriteRenderer", "sprite": "emoji:🎩"},
+      {"type": "Interactable", "arrayOfAreasToCollideWith": ["Room/Ada/Bones/Spine/Head/Hat Area"]}]},
+    {"template": "Carry", "name": "Specs", "tag": "glasses", "position": [-5, 2], "components": [
+      {"type": "SpriteRenderer", "sprite": "emoji:👓"},
+      {"type": "Interactable", "arrayOfAreasToCollideWith": ["Room/Ada/Bones/Spine/Head/Glasses Area"]}]},
+    {"template": "Carry", "name": "Balloon", "position": [-7, 2], "components": [
+      {"type": "SpriteRenderer", "sprite": "emoji:🎈"},
+      {"type": "Interactable", "arrayOfAreasToCollideWith": ["Room/Ada/Bones/Spine/RightArm_3/RightHand"]}]}
   ]}
 ]})";
 
@@ -170,32 +190,152 @@ TEST_F(SharedTemplates, SpotsAreEachCopysOwnChildrenTaggedSpot) {
     }
 }
 
-TEST_F(SharedTemplates, PeopleAreDressedPerCopyAndTheirPartsStackAboveTheirPlaceOnTheFloor) {
-    auto colour = [&](const std::string& path) { return s.get(path).getComponent<SpriteRenderer>()->colour; };
-    EXPECT_NE(colour("Room/Ada/Head"), colour("Room/Grandma/Head"));
-    EXPECT_EQ(colour("Room/Ada/Head"), colour("Room/Ada/Arm L")) << "one skin";
-    EXPECT_FALSE(s.get("Room/Ada/Dress").activeSelf());
-    EXPECT_TRUE(s.get("Room/Grandma/Dress").activeSelf());
-    EXPECT_EQ(s.find("Room/Grandma/Trousers"), nullptr);
-    ASSERT_NE(s.find("Room/Grandma/Face/Glasses"), nullptr);
+// People built from the person template and its age and staff templates.
+struct PersonCase {
+    const char* path;
+    int dress, pant;
+};
+const PersonCase kPeople[] = {{"Room/Ada", 0, 0},        {"Room/Grandma", 2, 4},    {"Room/Kid", 0, 2},
+                              {"Room/Doctor", 4, 4},     {"Room/Dentist", 5, 0},    {"Room/Cook", 6, 4},
+                              {"Room/Shopkeeper", 7, 3}, {"Room/Courier", 8, 0}};
 
-    for (const char* who : {"Room/Ada", "Room/Grandma"}) {
-        SCOPED_TRACE(who);
-        Interactable& person = *s.get(who).getComponent<Interactable>();
+int activeCount(const std::vector<Ref<GameObject>>& variants) {
+    return static_cast<int>(std::count_if(variants.begin(), variants.end(),
+                                          [](const Ref<GameObject>& v) { return v && v->activeSelf(); }));
+}
+
+SkinnedSpriteMesh& meshAt(Scenario& s, const std::string& path) {
+    auto* mesh = s.get(path).getComponent<SkinnedSpriteMesh>();
+    EXPECT_NE(mesh, nullptr) << path;
+    return *mesh;
+}
+
+// The highest order of the person's parts other than `except`.
+int highestOther(const CharacterManager& who, const SkinnedSpriteMesh& except) {
+    int top = INT_MIN;
+    for (auto* m : who.gameObject().getComponentsInChildren<SkinnedSpriteMesh>(true))
+        if (m != &except) top = std::max(top, m->sortingOrder);
+    return top;
+}
+
+TEST_F(SharedTemplates, EveryPersonIsACharacterWithTheSkeletonHandsAndOneOutfitTheCodeRelisOn) {
+    for (const PersonCase& c : kPeople) {
+        SCOPED_TRACE(c.path);
+        const std::string who = c.path;
+        auto* person = s.get(who).getComponent<CharacterManager>();
+        ASSERT_NE(person, nullptr);
+        EXPECT_TRUE(s.get(who).compareTag("Character"));
+        // Hands found by name: the first children of the arm bones, each holding its point first.
+        ASSERT_EQ(names(person->arrayOfHands), (std::vector<std::string>{"LeftHand", "RightHand"}));
+        for (const char* arm : {"LeftArm_3", "RightArm_3"}) {
+            Transform& bone = s.get(who + "/Bones/Spine/" + arm).transform();
+            EXPECT_EQ(&bone, person->arrayOfHands[arm[0] == 'L' ? 0 : 1]->parent());
+            EXPECT_EQ(bone.child(0)->child(0)->gameObject().name, bone.child(0)->gameObject().name + " Point");
+        }
+        EXPECT_EQ(meshAt(s, who + "/SpriteMeshes/LeftArm_2").rootBone.get(),
+                  &s.get(who + "/Bones/Spine/LeftArm_3").transform());
+        EXPECT_EQ(meshAt(s, who + "/SpriteMeshes/RightArm_2").rootBone.get(),
+                  &s.get(who + "/Bones/Spine/RightArm_3").transform());
+        // Exactly one upper and one lower garment, numbered by place in the list.
+        EXPECT_EQ(person->arrayOfDress.size(), 9u);
+        EXPECT_EQ(person->arrayOfPants.size(), 5u);
+        EXPECT_EQ(activeCount(person->arrayOfDress), 1);
+        EXPECT_EQ(activeCount(person->arrayOfPants), 1);
+        EXPECT_EQ(person->currentDressNumber, c.dress);
+        EXPECT_EQ(person->currentPantNumber, c.pant);
+        // Drop areas on the body: the hat, the glasses and both hands.
+        std::set<std::string> areas;
+        for (const Ref<PlacingObjectData>& a : person->arrayOfBodyParts) areas.insert(a->gameObject().name);
+        EXPECT_EQ(areas, (std::set<std::string>{"Hat Area", "Glasses Area", "LeftHand", "RightHand"}));
+        EXPECT_NE(s.get(who + "/Bones/Spine/Head/Hat Area").getComponent<hatHandler>(), nullptr);
+        EXPECT_NE(s.get(who + "/Bones/Spine/Head/Glasses Area").getComponent<placeGlassesHandler>(), nullptr);
+    }
+    EXPECT_LT(s.get("Room/Kid/Bones").transform().localScale().x, 0.8f) << "a child is smaller";
+    EXPECT_TRUE(s.get("Room/Grandma/SpriteMeshes/Face/Specs").activeSelf());
+    EXPECT_TRUE(s.get("Room/Grandma/SpriteMeshes/Hair Bun").activeSelf()) << "the copy's own choice";
+    EXPECT_NE(meshAt(s, "Room/Grandma/SpriteMeshes/Head").colour, meshAt(s, "Room/Ada/SpriteMeshes/Head").colour);
+}
+
+TEST_F(SharedTemplates, GarmentNumberNIsWornAsDressNAndPantNAndHasAFoldedPicture) {
+    Log::clearRecorded();
+    auto& ada = *s.get("Room/Ada").getComponent<CharacterManager>();
+    struct Kind {
+        const char* prefix;
+        const std::vector<Ref<GameObject>>& variants;
+    };
+    for (const Kind& k : {Kind{"dress_", ada.arrayOfDress}, Kind{"pant_", ada.arrayOfPants}}) {
+        for (size_t n = 0; n < k.variants.size(); ++n) {
+            const std::string own = std::string("shape:") + k.prefix + std::to_string(n);
+            SCOPED_TRACE(own);
+            int worn = 0;
+            for (auto* m : k.variants[n]->getComponentsInChildren<SkinnedSpriteMesh>(true)) {
+                const std::string& pic = m->sprite->name;
+                if (pic.rfind(std::string("shape:") + k.prefix, 0) != 0) continue;  // emoji badges
+                EXPECT_TRUE(pic == own || pic.rfind(own + "_", 0) == 0) << pic << " drawn on number " << n;
+                EXPECT_FALSE(m->sprite->missing) << pic;
+                ++worn;
+            }
+            EXPECT_GE(worn, 1);
+            EXPECT_FALSE(Assets::sprite(own + "_folded")->missing);
+        }
+    }
+    ada.ChangeMyDressTo(6);
+    EXPECT_EQ(activeCount(ada.arrayOfDress), 1);
+    EXPECT_TRUE(ada.arrayOfDress[6]->activeSelf());
+    for (const LogLine& line : Log::recorded()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
+TEST_F(SharedTemplates, PeoplesPartsStackAboveTheirPlaceOnTheFloorAndTheWavingArmComesInFront) {
+    s.run(2.f);  // the hello wave has ended
+    for (const PersonCase& c : kPeople) {
+        SCOPED_TRACE(c.path);
+        const std::string who = c.path;
+        auto& person = *s.get(who).getComponent<CharacterManager>();
         const Stack loaded = stackOf(person);
-        person.ChangeMySortingOrderAccordingToWorld();
+        person.Interactable::ChangeMySortingOrderAccordingToWorld();
         EXPECT_EQ(stackOf(person), loaded) << "as a drop there would stand it";
-        const int base = person.GetLowesetSortingOrder();
-        EXPECT_LT(person.GetHighestSortingOrder() - base, Interactable::kOrdersPerHundredth)
+        EXPECT_LT(person.GetHighestSortingOrder() - person.GetLowesetSortingOrder(),
+                  Interactable::kOrdersPerHundredth)
             << "never interleaved with a thing a hundredth lower";
-        auto order = [&](const char* part) {
-            return s.get(std::string(who) + "/" + part).getComponent<SpriteRenderer>()->sortingOrder;
-        };
-        EXPECT_LT(order("Dress"), order("Top"));
-        EXPECT_LT(order("Top"), order("Head"));
-        EXPECT_LT(order("Head"), order("Face/Eyes/Eye L"));
-        EXPECT_LT(order("Hair Back"), order("Head"));
-        EXPECT_LT(order("Head"), order("Hair"));
+        auto order = [&](const std::string& part) { return meshAt(s, who + "/SpriteMeshes/" + part).sortingOrder; };
+        const std::string dress = "Dresses/Dress " + std::to_string(c.dress) + "/Torso";
+        const std::string pant = "Pants/Pant " + std::to_string(c.pant) + "/Waist";
+        EXPECT_LT(order("Legs"), order(pant));
+        EXPECT_LT(order(pant), order(dress));
+        EXPECT_LT(order("RightArm_2"), order(dress)) << "arms hang behind the body";
+        EXPECT_LT(order(dress), order("Head"));
+        EXPECT_LT(order("Head"), order("Face/Eye L"));
+        EXPECT_LT(order("Face/Eye L"), order("Hair"));
+    }
+
+    // Picked up, Ada waves: the right arm swings up in front of everything, then back behind the body.
+    Transform& ada = s.get("Room/Ada").transform();
+    auto& person = *ada.gameObject().getComponent<CharacterManager>();
+    SkinnedSpriteMesh& arm = meshAt(s, "Room/Ada/SpriteMeshes/RightArm_2");
+    SkinnedSpriteMesh& torso = meshAt(s, "Room/Ada/SpriteMeshes/Dresses/Dress 0/Torso");
+    Transform& shoulder = s.get("Room/Ada/Bones/Spine/RightArm_3").transform();
+    // The parts' orders above the lowest one.
+    auto shape = [&] {
+        std::vector<int> orders = stackOf(person).orders;
+        const int lowest = *std::min_element(orders.begin(), orders.end());
+        for (int& o : orders) o -= lowest;
+        return orders;
+    };
+    const std::vector<int> before = shape();
+    for (int pickUp = 0; pickUp < 3; ++pickUp) {
+        s.fingerDown(ada.position());
+        s.step(2);
+        EXPECT_GT(arm.sortingOrder, highestOther(person, arm)) << "waving in front";
+        float raised = 0;
+        for (int f = 0; f < 40; ++f) {
+            s.step();
+            raised = std::max(raised, shoulder.localEulerAngles().z);
+        }
+        EXPECT_GT(raised, 100.f) << "the hand goes up above the shoulder";
+        s.fingerUp();
+        s.run(2.f);
+        EXPECT_LT(arm.sortingOrder, torso.sortingOrder);
+        EXPECT_EQ(shape(), before) << "the arm back at its own order after every wave, no creeping";
     }
 }
 
@@ -203,10 +343,10 @@ TEST_F(SharedTemplates, PeopleBreatheAndBlinkAndACarriedOneTakesTheSizeOfWhereIt
     Transform& ada = s.get("Room/Ada").transform();
     const Vec3 size = ada.localScale();
     float deepest = 1, lowestLid = 1;
-    for (int f = 0; f < 60 * 5; ++f) {
+    for (int f = 0; f < 60 * 7; ++f) {
         s.step();
-        deepest = std::max(deepest, s.get("Room/Ada/Top").transform().localScale().y);
-        lowestLid = std::min(lowestLid, s.get("Room/Ada/Face/Eyes").transform().localScale().y);
+        deepest = std::max(deepest, s.get("Room/Ada/Bones/Spine").transform().localScale().y);
+        lowestLid = std::min(lowestLid, s.get("Room/Ada/Bones/Spine/Head/Face/Eyes").transform().localScale().y);
         ASSERT_EQ(ada.localScale(), size) << "breathing leaves the person's own size alone";
     }
     EXPECT_GT(deepest, 1.02f);
@@ -218,8 +358,35 @@ TEST_F(SharedTemplates, PeopleBreatheAndBlinkAndACarriedOneTakesTheSizeOfWhereIt
     EXPECT_NEAR(ada.position().y, -3.6f, 0.02f);
     EXPECT_FLOAT_EQ(ada.localScale().x, mover.scaleForHeight(ada.position().y));
     s.run(1.f);
-    EXPECT_FLOAT_EQ(ada.localScale().x, mover.scaleForHeight(ada.position().y))
-        << "and keeps it while breathing";
+    EXPECT_FLOAT_EQ(ada.localScale().x, mover.scaleForHeight(ada.position().y)) << "and keeps it while breathing";
+}
+
+TEST_F(SharedTemplates, AHatOnTheHeadGlassesOnTheEyesAndAThingInTheHandLandOnTheirPoints) {
+    const std::string head = "Room/Ada/Bones/Spine/Head/";
+    struct Case {
+        const char* thing;
+        std::string area, point;
+        float grownTo;  // the area's scale after the drop
+    };
+    for (const Case& c : {Case{"Room/Top Hat", head + "Hat Area", "Hat Point", 1.25f},
+                          Case{"Room/Specs", head + "Glasses Area", "Glasses Point", 1.1f},
+                          Case{"Room/Balloon", "Room/Ada/Bones/Spine/RightArm_3/RightHand", "RightHand Point", 1.f}}) {
+        SCOPED_TRACE(c.thing);
+        Transform& thing = s.get(c.thing).transform();
+        const std::string name = thing.gameObject().name;
+        s.drag(thing.position(), s.get(c.area).transform().position(), 12);
+        s.run(0.6f);
+        ASSERT_NE(s.find(c.area + "/" + c.point + "/" + name), nullptr);
+        EXPECT_FLOAT_EQ(s.get(c.area).transform().localScale().x, c.grownTo);
+    }
+    // The hat sits above the hair, and everything held moves with the person.
+    auto& hat = *s.get(head + "Hat Area/Hat Point/Top Hat").getComponent<Interactable>();
+    EXPECT_GT(hat.GetLowesetSortingOrder(), meshAt(s, "Room/Ada/SpriteMeshes/Hair").sortingOrder);
+    Transform& ada = s.get("Room/Ada").transform();
+    const Vec3 offset = hat.transform().position() - ada.position();
+    s.drag(ada.position() + Vec3(0, -0.5f, 0), {6, -3}, 12);
+    s.run(1.f);
+    EXPECT_LT(Vec3::distance(hat.transform().position() - ada.position(), offset), 0.5f);
 }
 
 TEST_F(SharedTemplates, AnAnimalBreathesAndNowAndThenBlinksWithoutFightingTheSizeTheFloorGivesIt) {
