@@ -204,8 +204,10 @@ void CharacterBarController::ClosePanel() {
     CameraController::stop = true;
     stop = true;
     setCharactersDraggable(false);
+    // One that has not started yet (the close at the scene's start) is still
+    // where it was set up, and does not know that place yet.
     for (AttacherObjects* tethered : gameObject().getComponentsInChildren<AttacherObjects>(false))
-        tethered->ResetAttacherObject();
+        if (tethered->started()) tethered->ResetAttacherObject();
     ScaleDownCharacter();
     Ref<CharacterBarController> self(this);
     slide(ButtonYPositionWithHiddenPanel, originalPositionY, cameraInitPositionY, [self] {
