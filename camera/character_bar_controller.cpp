@@ -28,7 +28,8 @@ PB_COMPONENT(CharacterBarController, Component) {
     f.field("arrayOfStandingPoints", &CharacterBarController::arrayOfStandingPoints);
     f.field("CharacterScalingUpFactor", &CharacterBarController::CharacterScalingUpFactor);
     f.field("CharacterScalingDownFactor", &CharacterBarController::CharacterScalingDownFactor);
-    f.field("MakeScalingUpFactor_CharacterScale", &CharacterBarController::MakeScalingUpFactor_CharacterScale);
+    f.field("MakeScalingUpFactor_CharacterScale",
+            &CharacterBarController::MakeScalingUpFactor_CharacterScale);
     f.field("characterPanelTransform", &CharacterBarController::characterPanelTransform);
     f.field("ButtonYPositionWithHiddenPanel", &CharacterBarController::ButtonYPositionWithHiddenPanel);
     f.field("ButtonYPositionWithShowingPanel", &CharacterBarController::ButtonYPositionWithShowingPanel);
@@ -54,7 +55,8 @@ void killScaleTweens(Transform& t) {
 // The renderers on the person's active objects.
 void drawOnBarLayer(GameObject& character) {
     for (auto* r : character.getComponentsInChildren<SpriteRenderer>(false)) r->sortingLayerName = kBarLayer;
-    for (auto* r : character.getComponentsInChildren<SkinnedSpriteMesh>(false)) r->sortingLayerName = kBarLayer;
+    for (auto* r : character.getComponentsInChildren<SkinnedSpriteMesh>(false))
+        r->sortingLayerName = kBarLayer;
 }
 
 void hideHands(GameObject& character) {
@@ -115,8 +117,8 @@ void CharacterBarController::start() {
     // The cast waiting in the bar draws on the bar's layer, over the room.
     for (const Ref<Transform>& point : arrayOfStandingPoints)
         if (GameObject* character = standingOn(point)) drawOnBarLayer(*character);
-    characterPanelButton = characterPanelTransform ? characterPanelTransform->gameObject().getComponent<UiButton>()
-                                                   : nullptr;
+    characterPanelButton =
+        characterPanelTransform ? characterPanelTransform->gameObject().getComponent<UiButton>() : nullptr;
     if (characterPanelButton)
         characterPanelButton->onClick.add(this, handlerId<&CharacterBarController::onButtonClicked>(),
                                           [this] { onButtonClicked(); });
@@ -364,8 +366,8 @@ void CharacterBarController::takeIntoBar(GameObject& character) {
     killScaleTweens(t);
     t.detachFromParent();
     const int index = FindTheNearestChild_WithoutParent(character);
-    Transform* point = index < static_cast<int>(arrayOfStandingPoints.size()) ? arrayOfStandingPoints[index].get()
-                                                                              : nullptr;
+    Transform* point =
+        index < static_cast<int>(arrayOfStandingPoints.size()) ? arrayOfStandingPoints[index].get() : nullptr;
     if (point) {
         t.setParent(point, true);
         t.setLocalPosition(Vec3(0, 0, 0));

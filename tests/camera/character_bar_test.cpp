@@ -117,7 +117,8 @@ protected:
         s.step(2);
         bar = CharacterBarController::instance.get();
         ASSERT_TRUE(bar);
-        ASSERT_EQ(bar->arrayOfStandingPoints.size(), 5u) << "the copy's points, taken from the bar's children";
+        ASSERT_EQ(bar->arrayOfStandingPoints.size(), 5u)
+            << "the copy's points, taken from the bar's children";
         s.run(CharacterBarController::kSlideSeconds);  // the scene starts with the bar sliding shut
         ASSERT_FALSE(barObject().activeSelf());
     }
@@ -136,7 +137,9 @@ protected:
         s.step();
     }
     GameObject& barObject() { return s.get("Main Camera/CharacterBar/Bar"); }
-    Transform& point(int i) { return s.get("Main Camera/CharacterBar/Bar/Point " + std::to_string(i)).transform(); }
+    Transform& point(int i) {
+        return s.get("Main Camera/CharacterBar/Bar/Point " + std::to_string(i)).transform();
+    }
     GameObject& person(const char* name) {
         for (int i = 0; i < 5; ++i)
             for (Transform* c : point(i).children())
@@ -305,7 +308,8 @@ TEST_F(CharacterBar, APersonLetGoOverTheBarStandsOnTheNearestFreePointWithEmptyH
     EXPECT_EQ(bob.getComponent<Animator>()->currentState(), "Still");
     EXPECT_FALSE(bob.getComponent<PlacingObjectData>()->enabled());
     EXPECT_EQ(apple.transform().parent(), nullptr);
-    EXPECT_NEAR((apple.transform().position() - Vec3(-6, 2, 0)).length(), 0, 1e-4) << "the apple is back home";
+    EXPECT_NEAR((apple.transform().position() - Vec3(-6, 2, 0)).length(), 0, 1e-4)
+        << "the apple is back home";
 
     s.run(0.5f);  // the item mover's end of the drag does nothing more for him
     EXPECT_EQ(bob.transform().parent(), &point(4));
