@@ -3,6 +3,7 @@
 // down to show the cast standing in a row, and back up again. While it is
 // open the child scrolls the row sideways, drags people out into the scene
 // and back in, and the others step aside to make room for one held over it.
+#include <functional>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -35,6 +36,12 @@ public:
     Ref<SpriteRenderer> myBarRenderer;
 
     void awake() override;
+    // Listens to the touch dispatcher while the bar is shown or moving.
+    void onEnable() override;
+    // Stops listening; a lock on the view held by the bar is given back.
+    void onDisable() override;
+    // Lays the bar out under the picture, wires the button and starts closed.
+    void start() override;
 
     void OnTouchBegin(Vec3 mosPosition);
     void OnTouchMoved();
@@ -58,8 +65,21 @@ public:
     float maximumX() const { return maximum_CameraX; }
 
 private:
+    // The button's click: a click sound, then the toggle.
+    void onButtonClicked();
+    // The dragged thing, when it is a person held over the bar's picture.
+    GameObject* heldCharacterOverBar() const;
+    bool insideBar(Vec3 world) const;
     void makeRoomFor(GameObject& held);
+    void stepAside(int from, int to);
     void takeIntoBar(GameObject& character);
+    // The person standing on a point (its first child), or null.
+    GameObject* standingOn(const Ref<Transform>& point) const;
+    void setCharactersDraggable(bool on);
+    // Runs the three 0.8 s slides of button, bar and camera; `done` runs
+    // when the camera arrives.
+    void slide(float buttonY, float barY, float cameraY, std::function<void()> done);
+    void setButtonInteractable(bool on);
 
     Ref<UiButton> characterPanelButton;
     Ref<Camera> myCamera;
@@ -74,6 +94,8 @@ private:
     Vec3 TouchStartingPosition{0, 0, 0};
     Vec3 currentTouchPosition{0, 0, 0};
     Vec3 PanelStartingPostion{0, 0, 0};
+    // A slide holds the view's lock until the camera arrives.
+    bool sliding = false;
 };
 
 }  // namespace pb
