@@ -121,8 +121,10 @@ std::string bar(const std::vector<std::string>& standing, float factor = 0.6f) {
         points += std::string(i ? "," : "") + R"({"name": "Point )" + std::to_string(i) +
                   R"(", "position": [)" + std::to_string(xs[i]) + R"(, 0], "children": [)" +
                   (i < (int)standing.size() ? standing[i] : "") + "]}";
+    // Only the bar's standing points and size matter here: its sliding (which
+    // would close it at the start) is off, as the bar's own tests try that.
     return R"({"name": "Character Bar", "position": [0, -6.5], "components": [
-      {"type": "CharacterBarController", "CharacterScalingUpFactor": )" +
+      {"type": "CharacterBarController", "enabled": false, "CharacterScalingUpFactor": )" +
            std::to_string(factor) + R"(,
        "arrayOfStandingPoints": ["Character Bar/Point 0", "Character Bar/Point 1", "Character Bar/Point 2", "Character Bar/Point 3"]}
     ], "children": [)" +
