@@ -1,7 +1,9 @@
 // Seeing a thing: the share of its box that no still renderer drawn after it
-// covers. Renderers on
-// the drag layer are things in the air on their way elsewhere; lines are too
-// thin to hide anything; both are left out.
+// covers. Renderers on the drag layer are things in the air; lines are too
+// thin to hide anything; both are left out. A thing in the air that has been
+// let go and is gliding down to a floor spot counts as standing on that spot
+// already, so that two things let go one after the other never pick the
+// same spot.
 #include "core/landing_spot.h"
 
 #include <algorithm>
@@ -75,7 +77,51 @@ Picture pictureOf(const GameObject& thing) {
     return p;
 }
 
-// Every still renderer that does not belong to `self`.
+Drawn standingAt(const Interactable& thing, const Picture& now, Vec3 at);
+
+// The floor spots that things let go are gliding down to.
+struct Reservation {
+    Ref<Interactable> thing;
+    Vec3 at;
+};
+std::vector<Reservation>& reservations() {
+    static std::vector<Reservation> all;
+    return all;
+}
+
+// A thing on its way down to its spot: let go, still in the air, not taken
+// up again by a finger.
+bool onItsWayDown(const Interactable& t) {
+    if (ItemMover::selectedItem.get() == &t.gameObject()) return false;
+    if (!t.isActiveAndEnabled()) return false;
+    const Picture p = pictureOf(t.gameObject());
+    return p.any && p.lowest.layer == SortingLayers::indexOf("Drag_Layer");
+}
+
+// The reserved spots still on their way, as those things will stand there;
+// spots of things that have landed (or went) are dropped.
+std::vector<std::pair<const Interactable*, Drawn>> reservedSpots(const GameObject& self) {
+    auto& all = reservations();
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [](const Reservation& r) { return !r.thing || !onItsWayDown(*r.thing); }),
+              all.end());
+    std::vector<std::pair<const Interactable*, Drawn>> out;
+    for (const Reservation& r : all) {
+        if (&r.thing->gameObject() == &self || r.thing->transform().isChildOf(&self.transform())) continue;
+        out.emplace_back(r.thing.get(), standingAt(*r.thing, pictureOf(r.thing->gameObject()), r.at));
+    }
+    return out;
+}
+
+void reserve(const Interactable& thing, Vec2 spot) {
+    auto& all = reservations();
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const Reservation& r) { return r.thing.get() == &thing; }),
+              all.end());
+    all.push_back({Ref<Interactable>(const_cast<Interactable*>(&thing)), Vec3(spot.x, spot.y, 0)});
+}
+
+// Every still renderer that does not belong to `self`, and the things on
+// their way down as they will stand.
 std::vector<Drawn> stillRenderers(const GameObject& self) {
     std::vector<Drawn> out;
     World* world = World::current();
@@ -90,6 +136,7 @@ std::vector<Drawn> stillRenderers(const GameObject& self) {
         if (b.isEmpty()) continue;
         out.push_back({k, b, carriedOwner(r->transform())});
     }
+    for (auto& [thing, spot] : reservedSpots(self)) out.push_back(spot);
     return out;
 }
 
@@ -105,6 +152,8 @@ std::vector<Other> otherThings(const GameObject& self) {
         if (!p.any || p.lowest.layer == dragLayer) continue;
         out.push_back({&t->transform(), p.lowest, p.box});
     }
+    for (auto& [thing, spot] : reservedSpots(self))
+        if (thing->isAllowToDrag) out.push_back({&thing->transform(), spot.key, spot.box});
     return out;
 }
 
@@ -223,6 +272,12 @@ float LandingSpot::frontFloorY(const Interactable& thing, float x, float fromY, 
 }
 
 Vec2 LandingSpot::floorSpot(const Interactable& thing, float x, float fromY, float lowestY) {
+    const Vec2 spot = searchFloorSpot(thing, x, fromY, lowestY);
+    reserve(thing, spot);
+    return spot;
+}
+
+Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float fromY, float lowestY) {
     Picture now = pictureOf(thing.gameObject());
     if (!now.any) return {x, fromY};
     const std::vector<Drawn> drawn = stillRenderers(thing.gameObject());

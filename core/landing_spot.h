@@ -42,7 +42,11 @@ float frontFloorY(const Interactable& thing, float x, float fromY, float lowestY
 // in steps of kSideSearchStep up to kSideSearchReach, inside the view.
 constexpr float kSideSearchStep = 0.25f;
 constexpr float kSideSearchReach = 4.f;
+// The spot is kept for the thing while it glides down to it, so that the
+// next landing treats it as taken.
 Vec2 floorSpot(const Interactable& thing, float x, float fromY, float lowestY);
+// The same search, without keeping the spot.
+Vec2 searchFloorSpot(const Interactable& thing, float x, float fromY, float lowestY);
 
 // The lowest height a thing may rest at in the current view.
 float lowestReachableY();

@@ -572,3 +572,31 @@ TEST(DropPlacementCases, TwoThingsLetGoInTheSameCornerBothStaySeen) {
 
 }  // namespace
 }  // namespace pb::test
+
+namespace pb::test {
+namespace {
+
+TEST(DropPlacementCases, TwoThingsLetGoInTheAirOverTheSameSpotBothStaySeen) {
+    // The second is let go while the first is still falling to the floor, or
+    // once the first has landed.
+    for (float pause : {0.1f, 0.06f + Interactable::kDropSeconds + TouchFeel::kBounceSeconds + 0.1f}) {
+        SCOPED_TRACE("pause " + std::to_string(pause));
+        Scenario s;
+        SceneKit kit(s.world());
+        floorIn(kit);
+        Interactable& first = kit.thing("Ball", {-3, -2});
+        Interactable& second = kit.thing("Block", {3, -2});
+        kit.finish();
+        s.step();
+        for (Interactable* t : {&first, &second}) {
+            carryIn(s, *t, {0, 3});
+            s.run(pause);
+        }
+        s.run(1.f);
+        EXPECT_GE(LandingSpot::visibleShare(first, first.transform().position()), LandingSpot::kMinVisibleShare);
+        EXPECT_GE(LandingSpot::visibleShare(second, second.transform().position()), LandingSpot::kMinVisibleShare);
+    }
+}
+
+}  // namespace
+}  // namespace pb::test

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ struct SoakCase {
     const SoakScene* room;
     uint32_t seed;
 };
+void PrintTo(const SoakCase& c, std::ostream* out) { *out << c.room->label << " seed " << c.seed; }
 
 std::vector<SoakCase> soakCases() {
     const char* env = std::getenv("PEBBLE_SOAK_SEEDS");
