@@ -388,6 +388,10 @@ void checkSameLengths(const Component& c, const std::function<void(const std::st
             fail("fields " + quote(a) + " and " + quote(b) + " are parallel lists, but " + quote(a) + " has " +
                  std::to_string(la) + " items and " + quote(b) + " has " + std::to_string(lb));
     }
+    // The component's own rules need every list resolved.
+    if (skip && !skip->empty()) return;
+    for (auto& check : info->checks())
+        if (std::string what = check(c); !what.empty()) fail(what);
 }
 
 // Objects nested deeper than this are refused (a loop of children in
