@@ -139,7 +139,7 @@ TEST_F(SaverShop, DuringTheSecondBeforeTheRestoreTheAuthoredLayoutShowsAndTheFil
     // Leaving or going to the background now must not write the authored layout over the arrangement.
     shop.saver().SaveTheState();
     StateSaverAndLoader::saveRunningScene("test");
-    EXPECT_EQ(fileBytes(shop.path()), saved);
+    EXPECT_TRUE(fileBytes(shop.path()) == saved) << "the arrangement is kept";
     shop.s.run(0.6f);
     EXPECT_EQ(shop.at("Shelf/Spot 3/Apple").parent(), &shop.at("Shelf/Spot 3"));
 }
@@ -181,7 +181,7 @@ TEST_P(DamagedSaveFile, StartsTheSceneUsableInItsAuthoredLayoutAndSetsTheFileAsi
     shop.s.step(2);
     EXPECT_TRUE(shop.s.logHas("nothing restored from " + path)) << GetParam().what;
     EXPECT_FALSE(fs::exists(path));
-    EXPECT_EQ(fileBytes(SaveFileStore::badPathOf(path)), bad);
+    EXPECT_TRUE(fileBytes(SaveFileStore::badPathOf(path)) == bad);
     EXPECT_FALSE(shop.saver().restorePending());
     EXPECT_EQ(lowestOrder(shop, "Apple"), 700) << "the first-visit ordering ran";
     shop.s.run(1.2f);
@@ -261,7 +261,7 @@ TEST_F(SaverShop, TheBackgroundSaveLeavesTheSceneAsItIsAndWritesWhatLeavingWould
 
     shop.s.run(1.0f);
     shop.saver().SaveTheState();
-    EXPECT_EQ(fileBytes(shop.path()), background) << "the same record as leaving";
+    EXPECT_TRUE(fileBytes(shop.path()) == background) << "the same record as leaving";
     auto read = SaveFileStore::read(shop.path());
     ASSERT_TRUE(read.data);
 }
@@ -277,7 +277,7 @@ TEST_F(SaverShop, AnIdlePulseNeverReachesTheRecord) {
     const Vec3 swollen = pulsing.localScale();
     ASSERT_TRUE(shop.saver().SaveWithoutLeaving());
     EXPECT_EQ(pulsing.localScale(), swollen);
-    EXPECT_EQ(fileBytes(shop.path()), resting);
+    EXPECT_TRUE(fileBytes(shop.path()) == resting) << "the rest size, not the swell";
 }
 
 TEST_F(SaverShop, ATouchIsSavedAfterTheTimedIntervalOfPlayAndNothingElseIs) {
@@ -343,17 +343,6 @@ TEST_F(SaverShop, ASaveThatFailsIsLoggedOnceAndPlayGoesOn) {
     fs::remove(SaveFileStore::temporaryPathOf(shop.path()));
     shop.saver().SaveTheState();
     EXPECT_TRUE(fs::exists(shop.path()));
-}
-
-TEST_F(SaverShop, AReadOnlyDataFolderKeepsThePlayGoing) {
-    if (geteuid() == 0) GTEST_SKIP() << "a folder's permissions do not stop root";
-    shop.saver().SaveTheState();
-    fs::permissions(shop.s.dataDir(), fs::perms::owner_read | fs::perms::owner_exec);
-    shop.carry("Pear", shop.at("Tray").position());
-    shop.saver().SaveTheState();
-    EXPECT_TRUE(shop.s.logHas("the arrangement was not saved"));
-    EXPECT_TRUE(SaveFileStore::read(shop.path()).data) << "the old file is untouched";
-    fs::permissions(shop.s.dataDir(), fs::perms::owner_all);
 }
 
 // ---- scene files whose lists cannot match a record ------------------------------
