@@ -8,7 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/core/log.h"
 #include "platform/core/statics.h"
@@ -107,6 +112,92 @@ std::optional<MyLevelData> readOne(const std::string& file, const std::string& a
     return std::nullopt;
 }
 
+// The new record in place, the old one kept as the previous copy. "" or why
+// not. Touches only the files, so the background writer may run it.
+std::string writeNow(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const std::string temp = temporaryPathOf(path);
+    std::string why = writeTemporary(temp, bytes);
+    if (!why.empty()) return why;
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) keepPrevious(path);
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        why = "cannot put " + temp + " in place: " + errnoText();
+        ::unlink(temp.c_str());
+        return why;
+    }
+    syncFolderOf(path);
+    return "";
+}
+
+// Logs a failed save the first time in a row it fails.
+bool report(const std::string& path, const std::string& why) {
+    if (why.empty()) {
+        failing().erase(path);
+        return true;
+    }
+    if (failing().insert(path).second) Log::error("save: the arrangement was not saved: " + why);
+    return false;
+}
+
+struct Job {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+
+// One thread that writes the records handed to it, in order, and keeps the
+// outcomes for the main thread to report.
+struct Writer {
+    std::mutex mutex;
+    std::condition_variable work, idle;
+    std::deque<Job> queue;
+    std::vector<std::pair<std::string, std::string>> finished;  // path, why ("" for written)
+    bool busy = false;
+    bool stop = false;
+    std::thread thread;
+
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            work.wait(lock, [&] { return stop || !queue.empty(); });
+            if (queue.empty()) return;  // stopping with nothing left to write
+            Job job = std::move(queue.front());
+            queue.pop_front();
+            busy = true;
+            lock.unlock();
+            std::string why = writeNow(job.path, job.bytes);
+            lock.lock();
+            finished.emplace_back(std::move(job.path), std::move(why));
+            busy = false;
+            idle.notify_all();
+        }
+    }
+    // The program's end waits for what is still to be written.
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        work.notify_all();
+        if (thread.joinable()) thread.join();
+    }
+};
+Writer& writer() {
+    static Writer w;
+    return w;
+}
+
+// Reports what the background writer has done since; false when any failed.
+bool reportFinished() {
+    std::vector<std::pair<std::string, std::string>> done;
+    {
+        std::lock_guard lock(writer().mutex);
+        done.swap(writer().finished);
+    }
+    bool ok = true;
+    for (auto& [path, why] : done) ok = report(path, why) && ok;
+    return ok;
+}
+
 }  // namespace
 
 std::string safeFileName(std::string_view sceneName) {
@@ -138,31 +229,43 @@ std::string badPathOf(const std::string& path) { return path + ".bad"; }
 std::string temporaryPathOf(const std::string& path) { return path + ".tmp"; }
 
 bool exists(const std::string& path) {
+    flush();
     std::error_code ec;
     return fs::is_regular_file(path, ec) || fs::is_regular_file(previousPathOf(path), ec);
 }
 
 bool write(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temp = temporaryPathOf(path);
-    std::string why = writeTemporary(temp, bytes);
-    if (why.empty()) {
-        std::error_code ec;
-        if (fs::is_regular_file(path, ec)) keepPrevious(path);
-        if (::rename(temp.c_str(), path.c_str()) != 0) {
-            why = "cannot put " + temp + " in place: " + errnoText();
-            ::unlink(temp.c_str());
-        }
+    flush();
+    return report(path, writeNow(path, bytes));
+}
+
+void writeInBackground(const std::string& path, std::vector<uint8_t> bytes) {
+    reportFinished();
+    Writer& w = writer();
+    {
+        std::lock_guard lock(w.mutex);
+        // A newer record of the same file replaces one still waiting.
+        auto same = std::find_if(w.queue.begin(), w.queue.end(), [&](const Job& j) { return j.path == path; });
+        if (same != w.queue.end())
+            same->bytes = std::move(bytes);
+        else
+            w.queue.push_back({path, std::move(bytes)});
+        if (!w.thread.joinable()) w.thread = std::thread([&w] { w.run(); });
     }
-    if (!why.empty()) {
-        if (failing().insert(path).second) Log::error("save: the arrangement was not saved: " + why);
-        return false;
+    w.work.notify_all();
+}
+
+bool flush() {
+    Writer& w = writer();
+    {
+        std::unique_lock lock(w.mutex);
+        w.idle.wait(lock, [&] { return w.queue.empty() && !w.busy; });
     }
-    syncFolderOf(path);
-    failing().erase(path);
-    return true;
+    return reportFinished();
 }
 
 ReadOutcome read(const std::string& path, const Fit& fit) {
+    flush();
     ReadOutcome out;
     if ((out.data = readOne(path, badPathOf(path), fit))) {
         out.from = path;
@@ -177,6 +280,9 @@ ReadOutcome read(const std::string& path, const Fit& fit) {
 }
 
 // A fresh run has seen no failed save.
-PB_CLASS_STATE_RESET(SaveFileStore, { failing().clear(); });
+PB_CLASS_STATE_RESET(SaveFileStore, {
+    flush();
+    failing().clear();
+});
 
 }  // namespace pb::SaveFileStore

@@ -35,6 +35,14 @@ bool exists(const std::string& path);
 // time a save of this path fails (and again only after one has worked), so a
 // full disk does not fill the log every 30 seconds.
 bool write(const std::string& path, const std::vector<uint8_t>& bytes);
+// The same write on the store's own thread, so the flush to the disk never
+// holds up a frame: for the saves made while a child plays. A newer record of
+// a file replaces one still waiting. A failure is logged (as by write) by the
+// next call of this store on the main thread.
+void writeInBackground(const std::string& path, std::vector<uint8_t> bytes);
+// Waits until every background write is on the disk; false when any failed.
+// Every read, write and exists() waits the same way first.
+bool flush();
 
 // What makes a readable record unusable for the scene that reads it ("" when
 // it fits), e.g. arrays shorter than the scene's lists.

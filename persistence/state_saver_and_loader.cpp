@@ -44,12 +44,10 @@ struct RestingPose {
     Vec3 scale;
 };
 
-RestingPose restingPose(Transform& t, const std::vector<IdleHint*>& hints) {
+RestingPose restingPose(Transform& t, const std::vector<IdleHint*>& hints, TweenSystem* tweens) {
     RestingPose pose{t.localPosition(), t.localScale()};
     for (IdleHint* hint : hints)
         if (auto rest = hint->restScaleOf(t)) pose.scale = *rest;
-    World* world = World::current();
-    TweenSystem* tweens = world ? world->system<TweenSystem>() : nullptr;
     if (!tweens || !tweens->isTweening(t)) return pose;
     const Vec3 position = t.localPosition();
     const Quat rotation = t.localRotation();
@@ -130,6 +128,9 @@ void StateSaverAndLoader::onDisable() {
 void StateSaverAndLoader::start() {
     if (Camera* cam = Camera::main()) myCamera = &cam->transform();
     World* world = World::current();
+    // The scene's idle hints, looked up once: a record never keeps a swell.
+    if (world)
+        for (IdleHint* h : world->findObjectsOfType<IdleHint>(true)) idleHints_.emplace_back(h);
     savingFileName = world ? world->activeSceneName() : gameObject().sceneName();
     pathName = SaveFileStore::pathFor(savingFileName);
     Log::info("Saving Path Name = " + pathName);
@@ -151,7 +152,10 @@ void StateSaverAndLoader::update() {
     // Never in the middle of a carry: the thing would be saved in the finger.
     if (sinceChange_ < autoSaveSeconds || ItemMover::selectedItem) return;
     Log::info("save: the timed save after " + std::to_string(int(autoSaveSeconds)) + " s of play");
-    SaveWithoutLeaving();
+    // Written on the store's thread: the flush to the disk never costs a frame.
+    sinceChange_ = 0;
+    changed_ = false;
+    SaveFileStore::writeInBackground(pathName, writeMyLevelData(recordAsLeaving()));
 }
 
 void StateSaverAndLoader::markChanged() {
@@ -225,11 +229,13 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
     }
 
     std::vector<IdleHint*> hints;
-    if (World* world = World::current()) hints = world->findObjectsOfType<IdleHint>(true);
+    for (const Ref<IdleHint>& h : idleHints_)
+        if (h) hints.push_back(h.get());
+    TweenSystem* tweens = World::current() ? World::current()->system<TweenSystem>() : nullptr;
     for (int i = 0; i < n; ++i) {
         Interactable* item = arrayOfObjectStateToSave[i].get();
         if (!item) continue;
-        const RestingPose pose = restingPose(item->transform(), hints);
+        const RestingPose pose = restingPose(item->transform(), hints, tweens);
         d.arrayOfPositionsX[i] = pose.position.x;
         d.arrayOfPositionsY[i] = pose.position.y;
         d.arrayOfPositionsZ[i] = pose.position.z;

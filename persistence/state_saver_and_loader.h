@@ -26,6 +26,8 @@
 
 namespace pb {
 
+class IdleHint;
+
 class StateSaverAndLoader : public Component {
 public:
     // The scene's saver (the one created last).
@@ -64,9 +66,10 @@ public:
     // is left as it is (it holds the arrangement the child made, the scene
     // still shows the authored one).
     void SaveTheState();
-    // Writes the record leaving would write without changing the scene: the
-    // app going to the background, the window closed, the timed save. False
-    // when the file could not be written (logged once).
+    // Writes the record leaving would write without changing the scene, and
+    // returns once it is on the disk: the app going to the background, the
+    // game closing. False when the file could not be written (logged once).
+    // (The timed save writes the same record on the save store's thread.)
     bool SaveWithoutLeaving();
     // The record leaving would write, read from the scene as it is: things in
     // motion as they will rest (a glide's destination, a pulse's rest size),
@@ -114,6 +117,7 @@ private:
     std::string savingFileName;
     std::string pathName;
     Ref<Transform> myCamera;
+    std::vector<Ref<IdleHint>> idleHints_;
     bool restorePending_ = false;
     bool changed_ = false;
     float sinceChange_ = 0;

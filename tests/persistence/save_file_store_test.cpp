@@ -11,6 +11,7 @@
 
 #include "harness/scenario.h"
 #include "persistence/save_file_store.h"
+#include "platform/core/statics.h"
 #include "platform/io/services.h"
 #include "saver_kit.h"
 
@@ -52,6 +53,8 @@ TEST(SaveFileName, NeverLeavesTheDataFolder) {
 class SaveFiles : public ::testing::Test {
 protected:
     void SetUp() override {
+        ClassState::resetAll();
+        Log::clearRecorded();
         dir = fs::temp_directory_path() / "pebble-tests" / ("store-" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -102,6 +105,28 @@ TEST_F(SaveFiles, AFileThatDoesNotFitIsSetAsideAndThePreviousOneServes) {
     EXPECT_FALSE(SaveFileStore::read(path, [](const MyLevelData&) { return std::string("no"); }).data);
     EXPECT_TRUE(fs::exists(SaveFileStore::badPathOf(SaveFileStore::previousPathOf(path))));
     EXPECT_FALSE(SaveFileStore::exists(path));
+}
+
+TEST_F(SaveFiles, ABackgroundWriteIsWhatEveryReadSeesAndAFailureIsLoggedOnce) {
+    for (int i = 0; i < 20; ++i) SaveFileStore::writeInBackground(path, i % 2 ? a : b);
+    auto read = SaveFileStore::read(path);  // waits for the writer
+    ASSERT_TRUE(read.data);
+    EXPECT_EQ(read.data->arrayOfPositionsX[0], 1) << "the last record handed over";
+    EXPECT_EQ(Files::readAll(path), a);
+
+    fs::create_directories(SaveFileStore::temporaryPathOf(path));
+    Log::clearRecorded();
+    SaveFileStore::writeInBackground(path, b);
+    SaveFileStore::writeInBackground((dir / "Other.dat").string(), b);
+    EXPECT_FALSE(SaveFileStore::flush());
+    SaveFileStore::writeInBackground(path, b);
+    EXPECT_FALSE(SaveFileStore::flush());
+    int logged = 0;
+    for (const LogLine& line : Log::recorded())
+        if (line.text.find("the arrangement was not saved") != std::string::npos) ++logged;
+    EXPECT_EQ(logged, 1);
+    EXPECT_EQ(Files::readAll(path), a) << "the old record stands";
+    EXPECT_EQ(Files::readAll((dir / "Other.dat").string()), b) << "another file is written all the same";
 }
 
 // A phone's power cut, as near as a test gets: the saving process killed at

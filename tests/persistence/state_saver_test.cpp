@@ -282,18 +282,22 @@ TEST_F(SaverShop, AnIdlePulseNeverReachesTheRecord) {
 
 TEST_F(SaverShop, ATouchIsSavedAfterTheTimedIntervalOfPlayAndNothingElseIs) {
     shop.s.run(2.5f);
+    SaveFileStore::flush();
     EXPECT_FALSE(fs::exists(shop.path())) << "no touch, no save";
     shop.carry("Pear", shop.at("Tray").position());
     EXPECT_TRUE(shop.saver().changedSinceSave());
     shop.s.run(1.0f);
+    SaveFileStore::flush();
     EXPECT_FALSE(fs::exists(shop.path())) << "not before the interval";
     shop.s.run(0.5f);
+    EXPECT_TRUE(SaveFileStore::flush());
     ASSERT_TRUE(fs::exists(shop.path()));
     EXPECT_FALSE(shop.saver().changedSinceSave());
     auto read = SaveFileStore::read(shop.path());
     ASSERT_TRUE(read.data);
     const auto written = fs::last_write_time(shop.path());
     shop.s.run(2.5f);
+    SaveFileStore::flush();
     EXPECT_EQ(fs::last_write_time(shop.path()), written) << "nothing changed since";
 }
 
