@@ -39,12 +39,13 @@ std::string scene() {
                                      R"(", "layer": "InteractableObject", "components": [
                 {"type": "SpriteRenderer", "sortingOrder": 10}, {"type": "BoxCollider2D", "size": [0.5, 0.5]},
                 {"type": "Interactable"}]})";
-            spots += std::string(p ? "," : "") + R"({"name": "Spot )" + std::to_string(p) + R"(", "position": [)" +
-                     std::to_string(p * 0.6f) + R"(, 0.2], "children": [)" + item + "]}";
+            spots += std::string(p ? "," : "") + R"({"name": "Spot )" + std::to_string(p) +
+                     R"(", "position": [)" + std::to_string(p * 0.6f) + R"(, 0.2], "children": [)" + item +
+                     "]}";
         }
-        shelves += std::string(s ? "," : "") + R"({"name": "Shelf )" + std::to_string(s) + R"(", "position": [)" +
-                   std::to_string((s % 10) * 7 - 30) + ", " + std::to_string((s / 10) * 0.7f - 3) +
-                   R"(], "children": [)" + spots + "]}";
+        shelves += std::string(s ? "," : "") + R"({"name": "Shelf )" + std::to_string(s) +
+                   R"(", "position": [)" + std::to_string((s % 10) * 7 - 30) + ", " +
+                   std::to_string((s / 10) * 0.7f - 3) + R"(], "children": [)" + spots + "]}";
     }
     return R"({"scene": "Bench Shop", "objects": [
   {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera", "orthographicSize": 5}]},
@@ -56,7 +57,8 @@ std::string scene() {
      "arrayOfAllObjects": {"childrenOf": "Room", "recursive": true, "includeSelf": true}}]},
   {"name": "Room", "children": [
     {"name": "Background", "components": [{"type": "SpriteRenderer", "drawMode": "Sliced", "size": [80, 10]}]},
-    )" + shelves + "]}]}";
+    )" + shelves +
+           "]}]}";
 }
 
 double msSince(std::chrono::steady_clock::time_point t0) {

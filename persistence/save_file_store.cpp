@@ -5,12 +5,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -153,6 +153,7 @@ struct Writer {
     std::vector<std::pair<std::string, std::string>> finished;  // path, why ("" for written)
     bool busy = false;
     bool stop = false;
+    bool failedSinceFlush = false;  // main thread only
     std::thread thread;
 
     void run() {
@@ -195,6 +196,7 @@ bool reportFinished() {
     }
     bool ok = true;
     for (auto& [path, why] : done) ok = report(path, why) && ok;
+    if (!ok) writer().failedSinceFlush = true;
     return ok;
 }
 
@@ -245,7 +247,8 @@ void writeInBackground(const std::string& path, std::vector<uint8_t> bytes) {
     {
         std::lock_guard lock(w.mutex);
         // A newer record of the same file replaces one still waiting.
-        auto same = std::find_if(w.queue.begin(), w.queue.end(), [&](const Job& j) { return j.path == path; });
+        auto same =
+            std::find_if(w.queue.begin(), w.queue.end(), [&](const Job& j) { return j.path == path; });
         if (same != w.queue.end())
             same->bytes = std::move(bytes);
         else
@@ -261,7 +264,10 @@ bool flush() {
         std::unique_lock lock(w.mutex);
         w.idle.wait(lock, [&] { return w.queue.empty() && !w.busy; });
     }
-    return reportFinished();
+    reportFinished();
+    const bool ok = !w.failedSinceFlush;
+    w.failedSinceFlush = false;
+    return ok;
 }
 
 ReadOutcome read(const std::string& path, const Fit& fit) {

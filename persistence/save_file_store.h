@@ -23,9 +23,9 @@ std::string safeFileName(std::string_view sceneName);
 // The save file of a scene: the data folder joined with safeFileName + ".dat".
 std::string pathFor(std::string_view sceneName);
 // The files kept beside a save file.
-std::string previousPathOf(const std::string& path);  // NAME.dat.prev
-std::string badPathOf(const std::string& path);       // NAME.dat.bad
-std::string temporaryPathOf(const std::string& path); // NAME.dat.tmp
+std::string previousPathOf(const std::string& path);   // NAME.dat.prev
+std::string badPathOf(const std::string& path);        // NAME.dat.bad
+std::string temporaryPathOf(const std::string& path);  // NAME.dat.tmp
 
 // Whether there is anything to restore from: the file or its previous copy.
 bool exists(const std::string& path);
@@ -40,7 +40,8 @@ bool write(const std::string& path, const std::vector<uint8_t>& bytes);
 // a file replaces one still waiting. A failure is logged (as by write) by the
 // next call of this store on the main thread.
 void writeInBackground(const std::string& path, std::vector<uint8_t> bytes);
-// Waits until every background write is on the disk; false when any failed.
+// Waits until every background write is on the disk; false when any made
+// since the last flush failed.
 // Every read, write and exists() waits the same way first.
 bool flush();
 

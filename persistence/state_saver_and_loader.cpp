@@ -28,7 +28,8 @@ PB_COMPONENT(StateSaverAndLoader, Component) {
     f.field("arrayOfSwitcherObjects", &StateSaverAndLoader::arrayOfSwitcherObjects);
     f.field("arrayOfStateChangerObjects", &StateSaverAndLoader::arrayOfStateChangerObjects);
     f.field("arrayOfAllObjects", &StateSaverAndLoader::arrayOfAllObjects);
-    f.field("arrayOfInteractableForInitStoringOrder", &StateSaverAndLoader::arrayOfInteractableForInitStoringOrder);
+    f.field("arrayOfInteractableForInitStoringOrder",
+            &StateSaverAndLoader::arrayOfInteractableForInitStoringOrder);
     f.field("autoSaveSeconds", &StateSaverAndLoader::autoSaveSeconds);
     f.check([](const StateSaverAndLoader& s) { return s.listProblem(); });
 }
@@ -118,7 +119,8 @@ void StateSaverAndLoader::onDestroy() {
 }
 
 void StateSaverAndLoader::onEnable() {
-    MainScript::OnMouseDown.add(this, handlerId<&StateSaverAndLoader::markChanged>(), [this](Vec3) { markChanged(); });
+    MainScript::OnMouseDown.add(this, handlerId<&StateSaverAndLoader::markChanged>(),
+                                [this](Vec3) { markChanged(); });
 }
 
 void StateSaverAndLoader::onDisable() {
@@ -185,7 +187,8 @@ void StateSaverAndLoader::refreshAreas() {
         if (!area) continue;
         // Collected first: placing a thing moves it in the hierarchy.
         std::vector<Ref<Interactable>> things;
-        for (Interactable* i : area->gameObject().getComponentsInChildren<Interactable>(false)) things.emplace_back(i);
+        for (Interactable* i : area->gameObject().getComponentsInChildren<Interactable>(false))
+            things.emplace_back(i);
         for (const Ref<Interactable>& i : things)
             if (i) i->InteractedWith();
     }
@@ -246,11 +249,13 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
         d.arrayOfActiveStatus[i] = item->gameObject().activeSelf();
     }
     for (size_t j = 0; j < arrayOfGeneratorsObjects.size(); ++j)
-        if (auto* g = arrayOfGeneratorsObjects[j].get()) d.arrayOfGeneratorObjectUsed[j] = g->currentIndexToActive;
+        if (auto* g = arrayOfGeneratorsObjects[j].get())
+            d.arrayOfGeneratorObjectUsed[j] = g->currentIndexToActive;
     for (size_t j = 0; j < arrayOfSwitcherObjects.size(); ++j)
         if (auto* s = arrayOfSwitcherObjects[j].get()) d.arrayOfSwitcherObjectsUsed[j] = s->touchCount;
     for (size_t j = 0; j < arrayOfStateChangerObjects.size(); ++j)
-        if (auto* c = arrayOfStateChangerObjects[j].get()) d.arrayOfStateChangerObjectsUsed[j] = c->touchCount;
+        if (auto* c = arrayOfStateChangerObjects[j].get())
+            d.arrayOfStateChangerObjectsUsed[j] = c->touchCount;
     if (myCamera) d.CameraX = myCamera->position().x;
     return d;
 }
@@ -307,14 +312,16 @@ void StateSaverAndLoader::restore(const MyLevelData& d) {
         const serializationInfo& link = d.arrayOfStructure[k];
         Transform* thing = arrayOfAllObjects[size_t(link.childIndex)].get();
         if (!thing) continue;
-        thing->setParent(link.parentIndex < 0 ? nullptr : arrayOfAllObjects[size_t(link.parentIndex)].get(), true);
+        thing->setParent(link.parentIndex < 0 ? nullptr : arrayOfAllObjects[size_t(link.parentIndex)].get(),
+                         true);
     }
     if (myCamera) {
         const Vec3 p = myCamera->position();
         myCamera->setPosition({d.CameraX, p.y, p.z});
     }
     for (size_t j = 0; j < arrayOfGeneratorsObjects.size(); ++j)
-        if (auto* g = arrayOfGeneratorsObjects[j].get()) g->currentIndexToActive = d.arrayOfGeneratorObjectUsed[j];
+        if (auto* g = arrayOfGeneratorsObjects[j].get())
+            g->currentIndexToActive = d.arrayOfGeneratorObjectUsed[j];
     // A switcher starts ready to switch on; one tap turns a saved "on" back on.
     for (size_t j = 0; j < arrayOfSwitcherObjects.size(); ++j)
         if (auto* s = arrayOfSwitcherObjects[j].get(); s && !d.arrayOfSwitcherObjectsUsed[j]) s->Switch();
@@ -362,7 +369,8 @@ std::string StateSaverAndLoader::mismatchWith(const MyLevelData& d) const {
     };
     for (auto& [member, size] : perItem)
         if (size < n) return shorter(member, size, n, "saved things");
-    if (d.arrayOfStructure.size() < a) return shorter("arrayOfStructure", d.arrayOfStructure.size(), a, "linked objects");
+    if (d.arrayOfStructure.size() < a)
+        return shorter("arrayOfStructure", d.arrayOfStructure.size(), a, "linked objects");
     if (d.arrayOfGeneratorObjectUsed.size() < arrayOfGeneratorsObjects.size())
         return shorter("arrayOfGeneratorObjectUsed", d.arrayOfGeneratorObjectUsed.size(),
                        arrayOfGeneratorsObjects.size(), "spawners");
@@ -384,11 +392,11 @@ std::string StateSaverAndLoader::mismatchWith(const MyLevelData& d) const {
         const StateChangerObject* c = arrayOfStateChangerObjects[j].get();
         const int32_t count = d.arrayOfStateChangerObjectsUsed[j];
         if (c && (count < 0 || count > stateCount(*c)))
-            return "state changer " + std::to_string(j) + " has the count " + std::to_string(count) + " for " +
-                   std::to_string(stateCount(*c)) + " states";
+            return "state changer " + std::to_string(j) + " has the count " + std::to_string(count) +
+                   " for " + std::to_string(stateCount(*c)) + " states";
     }
-    if (!finite(d.arrayOfPositionsX, n) || !finite(d.arrayOfPositionsY, n) || !finite(d.arrayOfLocalScaleX, n) ||
-        !std::isfinite(d.CameraX))
+    if (!finite(d.arrayOfPositionsX, n) || !finite(d.arrayOfPositionsY, n) ||
+        !finite(d.arrayOfLocalScaleX, n) || !std::isfinite(d.CameraX))
         return "a place or size is not a finite number";
     return "";
 }
@@ -410,7 +418,8 @@ std::string StateSaverAndLoader::listProblem() const {
         const Interactable& item = *arrayOfObjectStateToSave[i];
         if (!linked.contains(&item.transform()))
             return "item " + std::to_string(i) + " of \"arrayOfObjectStateToSave\" (\"" + item.name() +
-                   "\") is not in \"arrayOfAllObjects\", so its saved place would come back under another parent";
+                   "\") is not in \"arrayOfAllObjects\", so its saved place would come back under another "
+                   "parent";
     }
     return "";
 }

@@ -1,7 +1,8 @@
 // The save files on disk: names that stay in the data folder, the write that
 // a crash never breaks, the previous copy, and folders that refuse writing.
-#include <gtest/gtest.h>
+#include "persistence/save_file_store.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <random>
 
 #include "harness/scenario.h"
-#include "persistence/save_file_store.h"
 #include "platform/core/statics.h"
 #include "platform/io/services.h"
 #include "saver_kit.h"

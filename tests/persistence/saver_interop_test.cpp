@@ -47,8 +47,8 @@ TEST(SaverInterop, AShopSavedByTheGameIsReadByMonoAndMonosFileRestoresIt) {
         ASSERT_TRUE(Files::writeAll((dir / "shop.ours.dat").string(), *bytes));
         ASSERT_TRUE(Files::writeText((dir / "shop.txt").string(), dump(saved)));
     }
-    EXPECT_EQ(std::system(("mono " + quoted(program) + " check " + quoted(dir) + " > " + quoted(dir / "check.log") +
-                           " 2>&1")
+    EXPECT_EQ(std::system(("mono " + quoted(program) + " check " + quoted(dir) + " > " +
+                           quoted(dir / "check.log") + " 2>&1")
                               .c_str()),
               0)
         << "mono read other values from the game's file:\n"

@@ -17,7 +17,8 @@ inline std::string thing(const std::string& name, const std::string& emoji, floa
     return R"({"name": ")" + name + R"(", "layer": "InteractableObject", "position": [)" + std::to_string(x) +
            ", " + std::to_string(y) + R"(], "active": )" + (active ? "true" : "false") +
            R"(, "components": [
-      {"type": "SpriteRenderer", "sprite": "emoji:)" + emoji + R"(", "sortingOrder": )" + std::to_string(order) +
+      {"type": "SpriteRenderer", "sprite": "emoji:)" +
+           emoji + R"(", "sortingOrder": )" + std::to_string(order) +
            R"(},
       {"type": "BoxCollider2D", "size": [0.8, 0.8]},
       {"type": "Interactable", "arrayOfAreasToCollideWith": ["Room/Shelf", "Room/Tray"]}]})";
@@ -35,7 +36,7 @@ inline std::string shopScene(const std::string& saver = "") {
       "arrayOfStateChangerObjects": ["Room/Sign"],
       "arrayOfInteractableForInitStoringOrder": ["Room/Apple", "Room/Pear"],
       "autoSaveSeconds": 2)"
-                                                : saver;
+                                            : saver;
     return R"({"scene": "Saver Shop", "sortingLayers": ["Background", "Default", "Drag_Layer"], "objects": [
   {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [
     {"type": "Camera", "orthographicSize": 5}]},
@@ -102,7 +103,9 @@ public:
     bool reenter() { return s.world().loadSceneNow("Saver Shop"); }
     StateSaverAndLoader& saver() { return *StateSaverAndLoader::instance; }
     Transform& at(const std::string& path) { return s.get("Room/" + path).transform(); }
-    Interactable& item(const std::string& path) { return *s.get("Room/" + path).getComponent<Interactable>(); }
+    Interactable& item(const std::string& path) {
+        return *s.get("Room/" + path).getComponent<Interactable>();
+    }
     std::string path() { return saver().savePath(); }
     // Carries a thing to `to` and lets it settle.
     void carry(const std::string& path, Vec3 to) {

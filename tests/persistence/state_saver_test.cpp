@@ -1,9 +1,8 @@
 // The scene's saver in a small shop: a first visit, leaving and coming back,
 // the taps that are replayed, files that cannot serve, the saves that happen
 // without leaving, and scene files whose lists cannot match their record.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <thread>
@@ -29,7 +28,9 @@ int lowestOrder(Shop& shop, const std::string& path) { return shop.item(path).Ge
 std::string layerOf(Shop& shop, const std::string& path) {
     return shop.s.get("Room/" + path).getComponent<SpriteRenderer>()->sortingLayerName;
 }
-std::vector<uint8_t> fileBytes(const std::string& path) { return Files::readAll(path).value_or(std::vector<uint8_t>{}); }
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    return Files::readAll(path).value_or(std::vector<uint8_t>{});
+}
 
 class SaverShop : public ::testing::Test {
 protected:
@@ -195,31 +196,33 @@ TEST_P(DamagedSaveFile, StartsTheSceneUsableInItsAuthoredLayoutAndSetsTheFileAsi
 
 INSTANTIATE_TEST_SUITE_P(
     SaverShop, DamagedSaveFile,
-    ::testing::Values(
-        BadFile{"truncated", [](const std::vector<uint8_t>& good) {
-                    return std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2));
-                }},
-        BadFile{"an older layout of the scene (one thing fewer)",
-                [](const std::vector<uint8_t>& good) {
-                    // Written before the fig joined the fruit box: its last thing is missing.
-                    MyLevelData old = *readMyLevelData(good).data;
-                    for (auto* v : {&old.arrayOfPositionsX, &old.arrayOfPositionsY, &old.arrayOfPositionsZ,
-                                    &old.arrayOfLocalScaleX})
-                        v->pop_back();
-                    old.arrayOfBaseSortingOrder.pop_back();
-                    old.arrayOfSortingLayerName.pop_back();
-                    old.arrayOfIsAllowToDrag.pop_back();
-                    old.arrayOfActiveStatus.pop_back();
-                    return writeMyLevelData(old);
-                }},
-        BadFile{"random bytes",
-                [](const std::vector<uint8_t>& good) {
-                    std::vector<uint8_t> noise(good.size());
-                    uint32_t x = 12345;
-                    for (auto& b : noise) b = uint8_t((x = x * 1103515245u + 12345u) >> 16);
-                    return noise;
-                }},
-        BadFile{"an empty file", [](const std::vector<uint8_t>&) { return std::vector<uint8_t>{}; }}),
+    ::testing::Values(BadFile{"truncated",
+                              [](const std::vector<uint8_t>& good) {
+                                  return std::vector<uint8_t>(good.begin(),
+                                                              good.begin() + long(good.size() / 2));
+                              }},
+                      BadFile{"an older layout of the scene (one thing fewer)",
+                              [](const std::vector<uint8_t>& good) {
+                                  // Written before the fig joined the fruit box: its last thing is missing.
+                                  MyLevelData old = *readMyLevelData(good).data;
+                                  for (auto* v : {&old.arrayOfPositionsX, &old.arrayOfPositionsY,
+                                                  &old.arrayOfPositionsZ, &old.arrayOfLocalScaleX})
+                                      v->pop_back();
+                                  old.arrayOfBaseSortingOrder.pop_back();
+                                  old.arrayOfSortingLayerName.pop_back();
+                                  old.arrayOfIsAllowToDrag.pop_back();
+                                  old.arrayOfActiveStatus.pop_back();
+                                  return writeMyLevelData(old);
+                              }},
+                      BadFile{"random bytes",
+                              [](const std::vector<uint8_t>& good) {
+                                  std::vector<uint8_t> noise(good.size());
+                                  uint32_t x = 12345;
+                                  for (auto& b : noise) b = uint8_t((x = x * 1103515245u + 12345u) >> 16);
+                                  return noise;
+                              }},
+                      BadFile{"an empty file",
+                              [](const std::vector<uint8_t>&) { return std::vector<uint8_t>{}; }}),
     [](const auto& info) {
         std::string n;
         for (char c : std::string(info.param.what))
@@ -369,18 +372,17 @@ TEST_P(SaverListsInAScene, AreALoadError) {
 
 INSTANTIATE_TEST_SUITE_P(
     SaverShop, SaverListsInAScene,
-    ::testing::Values(
-        BadLists{"a thing listed twice",
-                 R"("arrayOfObjectStateToSave": ["Room/Apple", "Room/Pear", "Room/Apple"],
+    ::testing::Values(BadLists{"a thing listed twice",
+                               R"("arrayOfObjectStateToSave": ["Room/Apple", "Room/Pear", "Room/Apple"],
                     "arrayOfAllObjects": {"childrenOf": "Room", "recursive": true})",
-                 "is listed twice"},
-        BadLists{"a saved thing whose parent link is not saved",
-                 R"("arrayOfObjectStateToSave": ["Room/Apple", "Room/Shelf/Spot 1/Milk"],
+                               "is listed twice"},
+                      BadLists{"a saved thing whose parent link is not saved",
+                               R"("arrayOfObjectStateToSave": ["Room/Apple", "Room/Shelf/Spot 1/Milk"],
                     "arrayOfAllObjects": ["Room/Apple", "Room/Shelf"])",
-                 "is not in \"arrayOfAllObjects\""},
-        BadLists{"an empty entry", R"("arrayOfSwitcherObjects": [null])", "is empty"},
-        BadLists{"a switch listed twice", R"("arrayOfSwitcherObjects": ["Room/Lamp", "Room/Lamp"])",
-                 "is listed twice"}),
+                               "is not in \"arrayOfAllObjects\""},
+                      BadLists{"an empty entry", R"("arrayOfSwitcherObjects": [null])", "is empty"},
+                      BadLists{"a switch listed twice",
+                               R"("arrayOfSwitcherObjects": ["Room/Lamp", "Room/Lamp"])", "is listed twice"}),
     [](const auto& info) {
         std::string n;
         for (char c : std::string(info.param.what))
