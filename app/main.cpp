@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "core/game_info.h"
+#include "persistence/state_saver_and_loader.h"
 #include "platform/app/engine.h"
 #include "platform/app/presentation.h"
 #include "platform/assets/assets.h"
@@ -15,6 +16,7 @@
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
+#include "platform/io/app_lifecycle.h"
 #include "platform/io/services.h"
 #include "platform/render/scene_dump.h"
 #include "platform/scene/scene_file.h"
@@ -117,6 +119,20 @@ bool writeScene(const World& world, const app::Options& opt) {
     return false;
 }
 
+// The child's arrangement is saved when the app is about to be put in the
+// background (a phone may stop it there without warning).
+void saveWhenBackgrounded() {
+    AppLifecycle::setBackgroundHandler(
+        [] { StateSaverAndLoader::saveRunningScene("the app is going to the background"); });
+}
+
+// A run that is closed (the window, the platform's quit, the back prompt's
+// house) saves the arrangement; one that only ran out of --frames does not,
+// so automated runs leave their data folders as they found them.
+void saveWhenClosed(bool closed) {
+    if (closed) StateSaverAndLoader::saveRunningScene("the game is closing");
+}
+
 // What --dump-scene and --write-scene ask for at exit; false when any failed.
 bool writeAtExit(const World& world, const app::Options& opt) {
     bool dumped = dumpScene(world, opt);
@@ -189,13 +205,17 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    saveWhenBackgrounded();
     if (opt.headless) {
+        bool closed = false;
         for (long long frame = 0; opt.frames < 0 || frame < opt.frames; ++frame) {
             if (script && scripted) script->beforeFrame(*scripted);
+            AppLifecycle::servicePending();
             world.step(kHeadlessFrame);
-            if (Device::quitRequested() || input.quitRequested()) break;
+            if ((closed = Device::quitRequested() || input.quitRequested())) break;
             if (opt.frames < 0 && script && script->finished()) break;
         }
+        saveWhenClosed(closed);
         return writeAtExit(world, opt) ? 0 : 1;
     }
 
@@ -212,8 +232,10 @@ int main(int argc, char** argv) {
     window->attach(world, !scripted);
     Audio::openDevice();
     int status = 0;
+    bool closed = false;
     for (long long frame = 1; opt.frames < 0 || frame <= opt.frames; ++frame) {
         if (script && scripted) script->beforeFrame(*scripted);
+        AppLifecycle::servicePending();
         // Scripted runs step a fixed frame so they play the same everywhere.
         world.step(scripted ? kHeadlessFrame : window->pace());
         if (scripted) window->pace();
@@ -221,8 +243,10 @@ int main(int argc, char** argv) {
             if (!window->screenshot(opt.screenshot)) status = 1;
             if (opt.frames < 0) break;
         }
-        if (Device::quitRequested() || input.quitRequested() || window->closeRequested()) break;
+        if ((closed = Device::quitRequested() || input.quitRequested() || window->closeRequested())) break;
     }
+    saveWhenClosed(closed);
+    AppLifecycle::setBackgroundHandler({});
     window->detach(world);
     Audio::closeDevice();
     if (!writeAtExit(world, opt)) status = 1;

@@ -135,6 +135,13 @@ void IdleHint::advance(float dt) {
     std::erase_if(pulses_, [](const Pulse& p) { return !p.thing; });
 }
 
+std::optional<Vec3> IdleHint::restScaleOf(const Transform& thing) const {
+    for (const Pulse& p : pulses_)
+        if (p.thing.get() == &thing && thing.parent() == p.parent.get() && thing.localScale() == p.written)
+            return p.base;
+    return std::nullopt;
+}
+
 void IdleHint::end(Pulse& p) const {
     Transform* t = p.thing.get();
     p.thing = nullptr;

@@ -4,6 +4,7 @@
 // little and settle back, exactly to the size they had. A touch ends every
 // pulse at once, so a thing picked up mid-pulse gets the size the item mover
 // gives it and nothing else.
+#include <optional>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -32,6 +33,9 @@ public:
 
     // The things pulsing now (for tests and the screenshot check).
     std::vector<GameObject*> pulsingThings() const;
+    // The size a pulsing thing rests at (none when it is not pulsing), so a
+    // record of the scene never keeps a swell.
+    std::optional<Vec3> restScaleOf(const Transform& thing) const;
 
 private:
     struct Pulse {

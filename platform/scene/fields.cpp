@@ -104,6 +104,16 @@ std::vector<std::pair<std::string, std::string>> ComponentTypeInfo::sameLengthPa
     return all;
 }
 
+std::vector<std::function<std::string(const Component&)>> ComponentTypeInfo::checks() const {
+    std::vector<std::function<std::string(const Component&)>> all;
+    const ComponentTypeInfo* t = this;
+    for (size_t guard = 0; t && guard < 64; ++guard) {
+        all.insert(all.end(), t->ownChecks.begin(), t->ownChecks.end());
+        t = isRootBase(t->baseName) ? nullptr : ComponentRegistry::find(t->baseName);
+    }
+    return all;
+}
+
 bool ComponentTypeInfo::isA(std::string_view n) const {
     const ComponentTypeInfo* t = this;
     for (size_t guard = 0; t && guard < 64; ++guard) {

@@ -336,11 +336,16 @@ struct ComponentTypeInfo {
     std::vector<FieldInfo> ownFields;
     // Pairs of list fields that must hold as many items (parallel lists).
     std::vector<std::pair<std::string, std::string>> ownSameLength;
+    // Checks of the whole component once the scene is built: each says what
+    // is wrong ("" when nothing), which makes the scene a load error.
+    std::vector<std::function<std::string(const Component&)>> ownChecks;
     // Own fields and inherited ones (resolved on first use).
     const std::vector<FieldInfo>& fields() const;
     const FieldInfo* field(std::string_view n) const;
     // Own pairs and inherited ones.
     std::vector<std::pair<std::string, std::string>> sameLengthPairs() const;
+    // Own checks and inherited ones.
+    std::vector<std::function<std::string(const Component&)>> checks() const;
     // Whether this type is `name` or derives from it.
     bool isA(std::string_view name) const;
 
@@ -374,6 +379,13 @@ public:
     // does not load (the error names both fields).
     FieldTable& sameLength(std::string a, std::string b) {
         info_.ownSameLength.emplace_back(std::move(a), std::move(b));
+        return *this;
+    }
+    // Declares a rule the built component must keep (its lists resolved):
+    // `fn` says what is wrong, or "" when nothing; a scene that breaks it
+    // does not load.
+    FieldTable& check(std::function<std::string(const T&)> fn) {
+        info_.ownChecks.push_back([fn = std::move(fn)](const Component& c) { return fn(static_cast<const T&>(c)); });
         return *this;
     }
 

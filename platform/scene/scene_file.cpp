@@ -186,12 +186,13 @@ DepthRule& depthRule() {
 }
 
 // The objects a selector picks under `parent`: {"childrenOf": path, "tag": ..,
-// "component": .., "recursive": true}, in child order (depth first).
+// "component": .., "recursive": true, "includeSelf": true}, in child order
+// (depth first), the parent itself first when asked for.
 std::vector<GameObject*> pickChildren(GameObject& parent, const Json& sel) {
     for (auto& [key, value] : sel.items())
-        if (key != "childrenOf" && key != "tag" && key != "component" && key != "recursive")
+        if (key != "childrenOf" && key != "tag" && key != "component" && key != "recursive" && key != "includeSelf")
             throw FieldError{"unknown key " + quote(key) +
-                             " in a selector (it has childrenOf, tag, component and recursive)"};
+                             " in a selector (it has childrenOf, tag, component, recursive and includeSelf)"};
     std::optional<std::string> tag;
     const ComponentTypeInfo* wanted = nullptr;
     bool recursive = false;
@@ -208,6 +209,11 @@ std::vector<GameObject*> pickChildren(GameObject& parent, const Json& sel) {
         if (!sel["recursive"].is_boolean()) throw FieldError{"a selector's \"recursive\" is true or false"};
         recursive = sel["recursive"].get<bool>();
     }
+    bool includeSelf = false;
+    if (sel.contains("includeSelf")) {
+        if (!sel["includeSelf"].is_boolean()) throw FieldError{"a selector's \"includeSelf\" is true or false"};
+        includeSelf = sel["includeSelf"].get<bool>();
+    }
     auto matches = [&](GameObject& g) {
         if (tag && g.tag != *tag) return false;
         if (!wanted) return true;
@@ -218,6 +224,7 @@ std::vector<GameObject*> pickChildren(GameObject& parent, const Json& sel) {
         return false;
     };
     std::vector<GameObject*> out;
+    if (includeSelf && matches(parent)) out.push_back(&parent);
     std::vector<Transform*> stack;
     auto pushChildren = [&](Transform& t) {
         auto& ch = t.children();
@@ -388,6 +395,10 @@ void checkSameLengths(const Component& c, const std::function<void(const std::st
             fail("fields " + quote(a) + " and " + quote(b) + " are parallel lists, but " + quote(a) + " has " +
                  std::to_string(la) + " items and " + quote(b) + " has " + std::to_string(lb));
     }
+    // The component's own rules need every list resolved.
+    if (skip && !skip->empty()) return;
+    for (auto& check : info->checks())
+        if (std::string what = check(c); !what.empty()) fail(what);
 }
 
 // Objects nested deeper than this are refused (a loop of children in

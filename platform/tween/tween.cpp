@@ -160,6 +160,14 @@ void advance(TweenData& d, double dt) {
     }
 }
 
+// The end value of a tween that ends, written without ending it. One still
+// waiting out its delay reads its start value now (and again when it starts).
+void writeEnd(TweenData& d) {
+    if (d.done || d.loops < 0 || !targetAlive(d)) return;
+    if (!d.started && d.begin) d.begin();
+    write(d, 1, d.loops > 0 ? d.loops - 1 : 0);
+}
+
 void complete(TweenData& d) {
     if (d.done) return;
     if (!targetAlive(d)) {
@@ -303,6 +311,10 @@ void TweenSystem::pause(const Object& target) {
 
 void TweenSystem::play(const Object& target) {
     forTarget(target, [](TweenData& d) { d.paused = false; });
+}
+
+void TweenSystem::writeEndValues(const Object& target) {
+    forTarget(target, [](TweenData& d) { tween_detail::writeEnd(d); });
 }
 
 bool TweenSystem::isTweening(const Object& target) const {

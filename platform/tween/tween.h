@@ -129,6 +129,11 @@ public:
     void kill(const Object& target, TweenKind kind, bool complete = false);
     void pause(const Object& target);
     void play(const Object& target);
+    // Writes the values the target's tweens end at, without ending them or
+    // running their completion calls (endless ones are skipped): where a
+    // thing is going, for a record of the scene. The caller puts the target's
+    // own values back.
+    void writeEndValues(const Object& target);
     // True while a tween of the target is running or paused.
     bool isTweening(const Object& target) const;
 

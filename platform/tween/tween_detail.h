@@ -14,6 +14,8 @@ void advance(TweenData& d, double dt);
 // Jumps to the end value and runs the completion call (quietly ends when the
 // target is gone).
 void complete(TweenData& d);
+// Writes the end value of a tween that ends, leaving it running.
+void writeEnd(TweenData& d);
 
 TweenSystem* currentSystem();
 std::shared_ptr<TweenData> make(Object& target, TweenKind kind, float duration);

@@ -1,0 +1,427 @@
+#include "persistence/state_saver_and_loader.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <unordered_map>
+
+#include "core/depth_rule.h"
+#include "core/idle_hint.h"
+#include "core/item_mover.h"
+#include "core/main_script.h"
+#include "persistence/save_file_store.h"
+#include "platform/core/log.h"
+#include "platform/core/statics.h"
+#include "platform/core/time.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderers.h"
+#include "platform/scene/world.h"
+#include "platform/tween/tween.h"
+
+namespace pb {
+
+PB_COMPONENT(StateSaverAndLoader, Component) {
+    f.field("arrayOfObjectStateToSave", &StateSaverAndLoader::arrayOfObjectStateToSave);
+    f.field("arrayOfPlacingObjectsToRefresh", &StateSaverAndLoader::arrayOfPlacingObjectsToRefresh);
+    f.field("arrayOfGeneratorsObjects", &StateSaverAndLoader::arrayOfGeneratorsObjects);
+    f.field("arrayOfSwitcherObjects", &StateSaverAndLoader::arrayOfSwitcherObjects);
+    f.field("arrayOfStateChangerObjects", &StateSaverAndLoader::arrayOfStateChangerObjects);
+    f.field("arrayOfAllObjects", &StateSaverAndLoader::arrayOfAllObjects);
+    f.field("arrayOfInteractableForInitStoringOrder",
+            &StateSaverAndLoader::arrayOfInteractableForInitStoringOrder);
+    f.field("autoSaveSeconds", &StateSaverAndLoader::autoSaveSeconds);
+    f.check([](const StateSaverAndLoader& s) { return s.listProblem(); });
+}
+
+PB_CLASS_STATE_RESET(StateSaverAndLoader, { StateSaverAndLoader::instance = nullptr; });
+
+namespace {
+
+// Where a thing is going to rest: the end of its glide, drop or settle, and
+// the size an idle-hint pulse swells it from. The scene is left as it was.
+struct RestingPose {
+    Vec3 position;
+    Vec3 scale;
+};
+
+RestingPose restingPose(Transform& t, const std::vector<IdleHint*>& hints, TweenSystem* tweens) {
+    RestingPose pose{t.localPosition(), t.localScale()};
+    for (IdleHint* hint : hints)
+        if (auto rest = hint->restScaleOf(t)) pose.scale = *rest;
+    if (!tweens || !tweens->isTweening(t)) return pose;
+    const Vec3 position = t.localPosition();
+    const Quat rotation = t.localRotation();
+    const Vec3 scale = t.localScale();
+    tweens->writeEndValues(t);
+    pose.position = t.localPosition();
+    if (t.localScale() != scale) pose.scale = t.localScale();
+    t.setLocalPosition(position);
+    t.setLocalRotation(rotation);
+    t.setLocalScale(scale);
+    return pose;
+}
+
+// The layer a saved thing is recorded in: that of its first sprite renderer
+// on it or an active part, else of its first skinned mesh; a thing that shows
+// nothing now (itself hidden, or in an area a locker hides) keeps the layer
+// of its first renderer of either kind, and one with none is "Default".
+std::string layerOf(const GameObject& go) {
+    if (auto* r = go.getComponentInChildren<SpriteRenderer>(false)) return r->sortingLayerName;
+    if (auto* m = go.getComponentInChildren<SkinnedSpriteMesh>(false)) return m->sortingLayerName;
+    if (auto* r = go.getComponentInChildren<SpriteRenderer>(true)) return r->sortingLayerName;
+    if (auto* m = go.getComponentInChildren<SkinnedSpriteMesh>(true)) return m->sortingLayerName;
+    return "Default";
+}
+
+// Gives the renderers of one kind the depth, keeping their offsets to the first.
+template <class R>
+void orderByDepth(const std::vector<R*>& renderers, int depth) {
+    if (renderers.empty()) return;
+    const int64_t base = renderers.front()->sortingOrder;
+    for (R* r : renderers) {
+        r->sortingLayerName = "Default";
+        const int64_t order = int64_t(depth) + (int64_t(r->sortingOrder) - base);
+        r->sortingOrder = int(std::clamp<int64_t>(order, INT32_MIN, INT32_MAX));
+    }
+}
+
+bool finite(const std::vector<float>& v, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i])) return false;
+    return true;
+}
+
+template <class T>
+std::string firstMissingOrRepeated(const std::vector<Ref<T>>& list, const char* field, bool allowRepeats) {
+    std::set<const T*> seen;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const T* p = list[i].get();
+        if (!p) return std::string("item ") + std::to_string(i) + " of \"" + field + "\" is empty";
+        if (!seen.insert(p).second && !allowRepeats)
+            return std::string("item ") + std::to_string(i) + " of \"" + field + "\" (\"" + p->name() +
+                   "\") is listed twice, so two entries of the save file would be one thing";
+    }
+    return "";
+}
+
+int stateCount(const StateChangerObject& c) {
+    const size_t n = c.isSpriteBased ? c.arrayOfSpritesToChangeWith.size() : c.arrayOfAnimatioinClips.size();
+    return int(std::max<size_t>(n, 1));
+}
+
+}  // namespace
+
+void StateSaverAndLoader::awake() { instance = this; }
+
+void StateSaverAndLoader::onDestroy() {
+    if (instance.get() == this) instance = nullptr;
+}
+
+void StateSaverAndLoader::onEnable() {
+    MainScript::OnMouseDown.add(this, handlerId<&StateSaverAndLoader::markChanged>(),
+                                [this](Vec3) { markChanged(); });
+}
+
+void StateSaverAndLoader::onDisable() {
+    MainScript::OnMouseDown.remove(this, handlerId<&StateSaverAndLoader::markChanged>());
+}
+
+void StateSaverAndLoader::start() {
+    if (Camera* cam = Camera::main()) myCamera = &cam->transform();
+    World* world = World::current();
+    // The scene's idle hints, looked up once: a record never keeps a swell.
+    if (world)
+        for (IdleHint* h : world->findObjectsOfType<IdleHint>(true)) idleHints_.emplace_back(h);
+    savingFileName = world ? world->activeSceneName() : gameObject().sceneName();
+    pathName = SaveFileStore::pathFor(savingFileName);
+    Log::info("Saving Path Name = " + pathName);
+    if (SaveFileStore::exists(pathName)) {
+        // A file that cannot serve is set aside now, so the child plays the
+        // authored layout at once rather than waiting for nothing.
+        if (SaveFileStore::read(pathName, [this](const MyLevelData& d) { return mismatchWith(d); }).data) {
+            restorePending_ = true;
+            startCoroutine(LoadTheState());
+            return;
+        }
+    }
+    firstVisitOrdering();
+}
+
+void StateSaverAndLoader::update() {
+    if (!changed_ || autoSaveSeconds <= 0 || restorePending_ || !started()) return;
+    sinceChange_ += Time::unscaledDeltaTime();
+    // Never in the middle of a carry: the thing would be saved in the finger.
+    if (sinceChange_ < autoSaveSeconds || ItemMover::selectedItem) return;
+    Log::info("save: the timed save after " + std::to_string(int(autoSaveSeconds)) + " s of play");
+    // Written on the store's thread: the flush to the disk never costs a frame.
+    sinceChange_ = 0;
+    changed_ = false;
+    SaveFileStore::writeInBackground(pathName, writeMyLevelData(recordAsLeaving()));
+}
+
+void StateSaverAndLoader::markChanged() {
+    if (!changed_) sinceChange_ = 0;
+    changed_ = true;
+}
+
+// ---- first visit and the areas ---------------------------------------------------
+
+void StateSaverAndLoader::ChangeMySortingOrder(Transform& item) {
+    const float y = item.position().y;
+    const int64_t depth = std::llabs(int64_t(std::trunc(double(MainScript::maxHeightFromCenter) * 100)) -
+                                     int64_t(std::trunc(double(y) * 100)));
+    const int d = int(std::min<int64_t>(depth, DepthRule::kMaxSortingOrder));
+    orderByDepth(item.gameObject().getComponentsInChildren<SpriteRenderer>(true), d);
+    orderByDepth(item.gameObject().getComponentsInChildren<SkinnedSpriteMesh>(true), d);
+}
+
+void StateSaverAndLoader::firstVisitOrdering() {
+    for (const Ref<Transform>& t : arrayOfInteractableForInitStoringOrder)
+        if (t) ChangeMySortingOrder(*t);
+    refreshAreas();
+}
+
+void StateSaverAndLoader::refreshAreas() {
+    for (const Ref<PlacingObjectData>& area : arrayOfPlacingObjectsToRefresh) {
+        if (!area) continue;
+        // Collected first: placing a thing moves it in the hierarchy.
+        std::vector<Ref<Interactable>> things;
+        for (Interactable* i : area->gameObject().getComponentsInChildren<Interactable>(false))
+            things.emplace_back(i);
+        for (const Ref<Interactable>& i : things)
+            if (i) i->InteractedWith();
+    }
+}
+
+// ---- saving ------------------------------------------------------------------------
+
+void StateSaverAndLoader::prepareLiveSceneForLeaving() {
+    // The character bar (CharacterBarController::instance, when its component
+    // is enabled: ClosePanel) and the lockers (LockObjects on every
+    // LockerObject on an active object, open or closed) are not in the game
+    // yet; they are called here when they join it, before the record is read.
+}
+
+bool StateSaverAndLoader::leavingLocks(const Interactable& item) const {
+    // Leaving locks the things in a locker's areas and closing the bar takes
+    // the drag from its characters; with neither in the game yet, leaving
+    // takes the drag from nothing. The lockers' and the bar's own answer
+    // ("is this thing in one of my areas", "is this character in the bar")
+    // goes here when they join the game.
+    (void)item;
+    return false;
+}
+
+MyLevelData StateSaverAndLoader::recordAsLeaving() const {
+    const int n = int(arrayOfObjectStateToSave.size());
+    const int a = int(arrayOfAllObjects.size());
+    MyLevelData d(n, a, int(arrayOfGeneratorsObjects.size()), int(arrayOfSwitcherObjects.size()),
+                  int(arrayOfStateChangerObjects.size()));
+
+    std::unordered_map<const Transform*, int> firstAt;
+    for (int k = a - 1; k >= 0; --k)
+        if (arrayOfAllObjects[k]) firstAt[arrayOfAllObjects[k].get()] = k;
+    auto indexOf = [&](const Transform* t) {
+        auto it = t ? firstAt.find(t) : firstAt.end();
+        return it == firstAt.end() ? -1 : it->second;
+    };
+    for (int k = 0; k < a; ++k) {
+        const Transform* t = arrayOfAllObjects[k].get();
+        d.arrayOfStructure[k] = {indexOf(t), t ? indexOf(t->parent()) : -1};
+    }
+
+    std::vector<IdleHint*> hints;
+    for (const Ref<IdleHint>& h : idleHints_)
+        if (h) hints.push_back(h.get());
+    TweenSystem* tweens = World::current() ? World::current()->system<TweenSystem>() : nullptr;
+    for (int i = 0; i < n; ++i) {
+        Interactable* item = arrayOfObjectStateToSave[i].get();
+        if (!item) continue;
+        const RestingPose pose = restingPose(item->transform(), hints, tweens);
+        d.arrayOfPositionsX[i] = pose.position.x;
+        d.arrayOfPositionsY[i] = pose.position.y;
+        d.arrayOfPositionsZ[i] = pose.position.z;
+        d.arrayOfLocalScaleX[i] = pose.scale.x;
+        d.arrayOfBaseSortingOrder[i] = item->GetLowesetSortingOrder();
+        d.arrayOfSortingLayerName[i] = layerOf(item->gameObject());
+        d.arrayOfIsAllowToDrag[i] = item->isAllowToDrag && !leavingLocks(*item);
+        d.arrayOfActiveStatus[i] = item->gameObject().activeSelf();
+    }
+    for (size_t j = 0; j < arrayOfGeneratorsObjects.size(); ++j)
+        if (auto* g = arrayOfGeneratorsObjects[j].get())
+            d.arrayOfGeneratorObjectUsed[j] = g->currentIndexToActive;
+    for (size_t j = 0; j < arrayOfSwitcherObjects.size(); ++j)
+        if (auto* s = arrayOfSwitcherObjects[j].get()) d.arrayOfSwitcherObjectsUsed[j] = s->touchCount;
+    for (size_t j = 0; j < arrayOfStateChangerObjects.size(); ++j)
+        if (auto* c = arrayOfStateChangerObjects[j].get())
+            d.arrayOfStateChangerObjectsUsed[j] = c->touchCount;
+    if (myCamera) d.CameraX = myCamera->position().x;
+    return d;
+}
+
+bool StateSaverAndLoader::writeRecord(const MyLevelData& data) {
+    sinceChange_ = 0;
+    if (!SaveFileStore::write(pathName, writeMyLevelData(data))) return false;
+    changed_ = false;
+    return true;
+}
+
+void StateSaverAndLoader::SaveTheState() {
+    Log::info("State is Saving,...");
+    prepareLiveSceneForLeaving();
+    if (!started() || restorePending_) {
+        Log::info("save: the saved arrangement has not been put back yet; " + pathName + " is kept as it is");
+        return;
+    }
+    writeRecord(recordAsLeaving());
+}
+
+bool StateSaverAndLoader::SaveWithoutLeaving() {
+    // Before the restore the scene shows the authored layout, not the
+    // child's arrangement, which is still in the file.
+    if (!started() || restorePending_) return true;
+    return writeRecord(recordAsLeaving());
+}
+
+void StateSaverAndLoader::saveRunningScene(const char* why) {
+    StateSaverAndLoader* saver = instance.get();
+    if (!saver || !saver->isActiveAndEnabled()) return;
+    Log::info(std::string("save: ") + why);
+    saver->SaveWithoutLeaving();
+}
+
+// ---- restoring -----------------------------------------------------------------------
+
+Task StateSaverAndLoader::LoadTheState() {
+    Log::info("State is Loading,...");
+    co_await wait(kRestoreDelaySeconds);
+    restorePending_ = false;
+    if (!SaveFileStore::exists(pathName)) co_return;  // removed while the scene waited
+    auto read = SaveFileStore::read(pathName, [this](const MyLevelData& d) { return mismatchWith(d); });
+    if (!read.data) {
+        firstVisitOrdering();
+        co_return;
+    }
+    restore(*read.data);
+    changed_ = false;
+}
+
+void StateSaverAndLoader::restore(const MyLevelData& d) {
+    for (size_t k = 0; k < arrayOfAllObjects.size(); ++k) {
+        const serializationInfo& link = d.arrayOfStructure[k];
+        Transform* thing = arrayOfAllObjects[size_t(link.childIndex)].get();
+        if (!thing) continue;
+        thing->setParent(link.parentIndex < 0 ? nullptr : arrayOfAllObjects[size_t(link.parentIndex)].get(),
+                         true);
+    }
+    if (myCamera) {
+        const Vec3 p = myCamera->position();
+        myCamera->setPosition({d.CameraX, p.y, p.z});
+    }
+    for (size_t j = 0; j < arrayOfGeneratorsObjects.size(); ++j)
+        if (auto* g = arrayOfGeneratorsObjects[j].get())
+            g->currentIndexToActive = d.arrayOfGeneratorObjectUsed[j];
+    // A switcher starts ready to switch on; one tap turns a saved "on" back on.
+    for (size_t j = 0; j < arrayOfSwitcherObjects.size(); ++j)
+        if (auto* s = arrayOfSwitcherObjects[j].get(); s && !d.arrayOfSwitcherObjectsUsed[j]) s->Switch();
+    for (size_t j = 0; j < arrayOfStateChangerObjects.size(); ++j)
+        if (auto* c = arrayOfStateChangerObjects[j].get())
+            for (int32_t t = 0; t < d.arrayOfStateChangerObjectsUsed[j]; ++t) c->ChangeState();
+    const size_t n = arrayOfObjectStateToSave.size();
+    for (size_t i = 0; i < n; ++i) {
+        Interactable* item = arrayOfObjectStateToSave[i].get();
+        if (!item) continue;
+        const float s = d.arrayOfLocalScaleX[i];
+        item->transform().setLocalPosition({d.arrayOfPositionsX[i], d.arrayOfPositionsY[i], 0});
+        item->transform().setLocalScale({s, s, 1});
+    }
+    for (size_t i = 0; i < n; ++i) {
+        Interactable* item = arrayOfObjectStateToSave[i].get();
+        if (!item) continue;
+        item->isAllowToDrag = d.arrayOfIsAllowToDrag[i];
+        item->gameObject().setActive(d.arrayOfActiveStatus[i]);
+        const int64_t order = int64_t(d.arrayOfBaseSortingOrder[i]) + 1;
+        item->ChangeMySortingOrderAccordingToPlace(int(std::min<int64_t>(order, INT32_MAX)),
+                                                   d.arrayOfSortingLayerName[i].value_or("Default"));
+    }
+    refreshAreas();
+}
+
+// ---- checks ----------------------------------------------------------------------------
+
+std::string StateSaverAndLoader::mismatchWith(const MyLevelData& d) const {
+    const size_t n = arrayOfObjectStateToSave.size();
+    const size_t a = arrayOfAllObjects.size();
+    auto shorter = [](const char* member, size_t has, size_t needs, const char* what) {
+        return std::string(member) + " has " + std::to_string(has) + " entries for the scene's " +
+               std::to_string(needs) + " " + what;
+    };
+    const std::pair<const char*, size_t> perItem[] = {
+        {"arrayOfPositionsX", d.arrayOfPositionsX.size()},
+        {"arrayOfPositionsY", d.arrayOfPositionsY.size()},
+        {"arrayOfPositionsZ", d.arrayOfPositionsZ.size()},
+        {"arrayOfLocalScaleX", d.arrayOfLocalScaleX.size()},
+        {"arrayOfBaseSortingOrder", d.arrayOfBaseSortingOrder.size()},
+        {"arrayOfSortingLayerName", d.arrayOfSortingLayerName.size()},
+        {"arrayOfIsAllowToDrag", d.arrayOfIsAllowToDrag.size()},
+        {"arrayOfActiveStatus", d.arrayOfActiveStatus.size()},
+    };
+    for (auto& [member, size] : perItem)
+        if (size < n) return shorter(member, size, n, "saved things");
+    if (d.arrayOfStructure.size() < a)
+        return shorter("arrayOfStructure", d.arrayOfStructure.size(), a, "linked objects");
+    if (d.arrayOfGeneratorObjectUsed.size() < arrayOfGeneratorsObjects.size())
+        return shorter("arrayOfGeneratorObjectUsed", d.arrayOfGeneratorObjectUsed.size(),
+                       arrayOfGeneratorsObjects.size(), "spawners");
+    if (d.arrayOfSwitcherObjectsUsed.size() < arrayOfSwitcherObjects.size())
+        return shorter("arrayOfSwitcherObjectsUsed", d.arrayOfSwitcherObjectsUsed.size(),
+                       arrayOfSwitcherObjects.size(), "switches");
+    if (d.arrayOfStateChangerObjectsUsed.size() < arrayOfStateChangerObjects.size())
+        return shorter("arrayOfStateChangerObjectsUsed", d.arrayOfStateChangerObjectsUsed.size(),
+                       arrayOfStateChangerObjects.size(), "state changers");
+    for (size_t k = 0; k < a; ++k) {
+        const serializationInfo& link = d.arrayOfStructure[k];
+        if (link.childIndex < 0 || size_t(link.childIndex) >= a || link.parentIndex < -1 ||
+            link.parentIndex >= int64_t(a))
+            return "parent link " + std::to_string(k) + " (" + std::to_string(link.childIndex) + ", " +
+                   std::to_string(link.parentIndex) + ") points outside the scene's " + std::to_string(a) +
+                   " linked objects";
+    }
+    for (size_t j = 0; j < arrayOfStateChangerObjects.size(); ++j) {
+        const StateChangerObject* c = arrayOfStateChangerObjects[j].get();
+        const int32_t count = d.arrayOfStateChangerObjectsUsed[j];
+        if (c && (count < 0 || count > stateCount(*c)))
+            return "state changer " + std::to_string(j) + " has the count " + std::to_string(count) +
+                   " for " + std::to_string(stateCount(*c)) + " states";
+    }
+    if (!finite(d.arrayOfPositionsX, n) || !finite(d.arrayOfPositionsY, n) ||
+        !finite(d.arrayOfLocalScaleX, n) || !std::isfinite(d.CameraX))
+        return "a place or size is not a finite number";
+    return "";
+}
+
+std::string StateSaverAndLoader::listProblem() const {
+    for (const std::string& why : {
+             firstMissingOrRepeated(arrayOfObjectStateToSave, "arrayOfObjectStateToSave", false),
+             firstMissingOrRepeated(arrayOfAllObjects, "arrayOfAllObjects", true),
+             firstMissingOrRepeated(arrayOfGeneratorsObjects, "arrayOfGeneratorsObjects", false),
+             firstMissingOrRepeated(arrayOfSwitcherObjects, "arrayOfSwitcherObjects", false),
+             firstMissingOrRepeated(arrayOfStateChangerObjects, "arrayOfStateChangerObjects", false),
+         })
+        if (!why.empty()) return why;
+    // A saved place is relative to the saved parent, so every saved thing's
+    // parent link must be saved too.
+    std::set<const Transform*> linked;
+    for (const Ref<Transform>& t : arrayOfAllObjects) linked.insert(t.get());
+    for (size_t i = 0; i < arrayOfObjectStateToSave.size(); ++i) {
+        const Interactable& item = *arrayOfObjectStateToSave[i];
+        if (!linked.contains(&item.transform()))
+            return "item " + std::to_string(i) + " of \"arrayOfObjectStateToSave\" (\"" + item.name() +
+                   "\") is not in \"arrayOfAllObjects\", so its saved place would come back under another "
+                   "parent";
+    }
+    return "";
+}
+
+}  // namespace pb
