@@ -86,6 +86,7 @@ public:
     // The recorded set-up, for tests and the state saver.
     Transform* initialParent() const { return initParent.get(); }
     int initialSortingOrder() const { return initSortingOrder; }
+    bool initialAllowToDrag() const { return initAllowToDrag; }
     float dropTestWidth() const { return boundsArea; }
 
 protected:

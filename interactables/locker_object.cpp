@@ -145,6 +145,16 @@ void LockerObject::UnlockObjects() {
     setAreasOpen(true);
 }
 
+bool LockerObject::holds(const Interactable& thing) const {
+    for (const Ref<Collider2D>& c : arrayOfAreaUnderConsidration) {
+        const auto* area = c ? c->gameObject().getComponent<PlacingObjectData>() : nullptr;
+        if (!area) continue;
+        for (const Interactable* inside : thingsInside(*area))
+            if (inside == &thing) return true;
+    }
+    return false;
+}
+
 void LockerObject::setContentsDraggable(bool on) {
     for (const Ref<Collider2D>& c : arrayOfAreaUnderConsidration) {
         if (!c) continue;

@@ -17,6 +17,7 @@
 
 namespace pb {
 
+class Interactable;
 class PlacingObjectData;
 
 enum class lockerState { open = 0, close = 1 };
@@ -60,6 +61,8 @@ public:
     void LockObjects();
     // Frees the things inside and shows and opens the areas again.
     void UnlockObjects();
+    // The thing is inside (what LockObjects would lock).
+    bool holds(const Interactable& thing) const;
 
     // The dispatcher's touch begin (a screen point) and touch end.
     void OnTouchBegin(Vec3 position);

@@ -6,10 +6,12 @@
 #include <set>
 #include <unordered_map>
 
+#include "camera/character_bar_controller.h"
 #include "core/depth_rule.h"
 #include "core/idle_hint.h"
 #include "core/item_mover.h"
 #include "core/main_script.h"
+#include "interactables/locker_object.h"
 #include "persistence/save_file_store.h"
 #include "platform/core/log.h"
 #include "platform/core/statics.h"
@@ -197,20 +199,42 @@ void StateSaverAndLoader::refreshAreas() {
 // ---- saving ------------------------------------------------------------------------
 
 void StateSaverAndLoader::prepareLiveSceneForLeaving() {
-    // The character bar (CharacterBarController::instance, when its component
-    // is enabled: ClosePanel) and the lockers (LockObjects on every
-    // LockerObject on an active object, open or closed) are not in the game
-    // yet; they are called here when they join it, before the record is read.
+    // Leaving closes the character bar and locks every cupboard, open or
+    // closed, so that their things are saved locked.
+    if (CharacterBarController* bar = CharacterBarController::instance.get(); bar && bar->enabled())
+        bar->ClosePanel();
+    if (World* world = World::current())
+        for (LockerObject* locker : world->findObjectsOfType<LockerObject>()) locker->LockObjects();
 }
 
 bool StateSaverAndLoader::leavingLocks(const Interactable& item) const {
-    // Leaving locks the things in a locker's areas and closing the bar takes
-    // the drag from its characters; with neither in the game yet, leaving
-    // takes the drag from nothing. The lockers' and the bar's own answer
-    // ("is this thing in one of my areas", "is this character in the bar")
-    // goes here when they join the game.
-    (void)item;
+    // What leaving would lock: a thing in a cupboard, a person standing in
+    // the bar (closing the bar takes their drag).
+    if (World* world = World::current())
+        for (const LockerObject* locker : world->findObjectsOfType<LockerObject>())
+            if (locker->holds(item)) return true;
+    if (const CharacterBarController* bar = CharacterBarController::instance.get(); bar && bar->enabled()) {
+        const Transform* parent = item.transform().parent();
+        for (const Ref<Transform>& point : bar->arrayOfStandingPoints)
+            if (point && parent == point.get() && point->child(0) == &item.transform()) return true;
+    }
     return false;
+}
+
+void StateSaverAndLoader::recordAtHome(const Interactable& item, MyLevelData& d, int i) const {
+    d.arrayOfPositionsX[i] = item.originalPosition.x;
+    d.arrayOfPositionsY[i] = item.originalPosition.y;
+    d.arrayOfPositionsZ[i] = item.originalPosition.z;
+    d.arrayOfLocalScaleX[i] = item.originalScale.x;
+    d.arrayOfBaseSortingOrder[i] = item.initialSortingOrder();
+    // A person taken from the bar goes back to its standing point, drawn with the bar.
+    bool inBar = false;
+    if (const CharacterBarController* bar = CharacterBarController::instance.get())
+        for (const Ref<Transform>& point : bar->arrayOfStandingPoints)
+            inBar = inBar || (point && point.get() == item.initialParent());
+    d.arrayOfSortingLayerName[i] = inBar ? "Character_Layer" : "Default";
+    d.arrayOfIsAllowToDrag[i] = item.initialAllowToDrag() && !inBar;
+    d.arrayOfActiveStatus[i] = item.gameObject().activeSelf();
 }
 
 MyLevelData StateSaverAndLoader::recordAsLeaving() const {
@@ -226,9 +250,14 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
         auto it = t ? firstAt.find(t) : firstAt.end();
         return it == firstAt.end() ? -1 : it->second;
     };
+    // A thing still in a finger is recorded where a refused drop would put
+    // it: back at its set-up place (the game may end before it lands).
+    const Interactable* held = ItemMover::selectedItem ? ItemMover::selectedItem->getComponent<Interactable>() : nullptr;
     for (int k = 0; k < a; ++k) {
         const Transform* t = arrayOfAllObjects[k].get();
-        d.arrayOfStructure[k] = {indexOf(t), t ? indexOf(t->parent()) : -1};
+        const Transform* parent = t ? t->parent() : nullptr;
+        if (held && t == &held->transform()) parent = held->initialParent();
+        d.arrayOfStructure[k] = {indexOf(t), t ? indexOf(parent) : -1};
     }
 
     std::vector<IdleHint*> hints;
@@ -238,6 +267,10 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
     for (int i = 0; i < n; ++i) {
         Interactable* item = arrayOfObjectStateToSave[i].get();
         if (!item) continue;
+        if (item == held) {
+            recordAtHome(*item, d, i);
+            continue;
+        }
         const RestingPose pose = restingPose(item->transform(), hints, tweens);
         d.arrayOfPositionsX[i] = pose.position.x;
         d.arrayOfPositionsY[i] = pose.position.y;

@@ -74,6 +74,8 @@ public:
     // The record leaving would write, read from the scene as it is: things in
     // motion as they will rest (a glide's destination, a pulse's rest size),
     // things that leaving locks as not draggable.
+    // A thing held by a finger, recorded at its set-up place.
+    void recordAtHome(const Interactable& item, MyLevelData& d, int i) const;
     MyLevelData recordAsLeaving() const;
 
     // The restore: waits a second, then puts the saved record back.
