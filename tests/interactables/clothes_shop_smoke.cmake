@@ -1,7 +1,8 @@
 # The real binary in the clothes shop, drawn by SDL's offscreen driver: a
 # scripted finger taps the till, carries the sunglasses onto the free place of
 # the hat shelf, scrolls to the drinks corner, puts a bottle on the pouring
-# place and switches the lamp; no error may reach the log and a picture of the
+# place, switches the lamp, opens the character bar, seats the cook on a chair,
+# shuts the bar and opens the wardrobe; no error may reach the log and a picture of the
 # last frame is written. SDL's offscreen video keeps a few allocations of its
 # own libraries until exit, so leak reports are off here.
 set(CLOTHES_SHOP_SMOKE_DIR ${CMAKE_BINARY_DIR}/clothes-shop-smoke)
@@ -32,10 +33,23 @@ wait 40
 down 27.0 2.45
 up
 wait 30
+downpx 89 89
+up
+wait 60
+downpx 879 123
+movepx 705 466 30
+up
+wait 40
+downpx 89 277
+up
+wait 60
+down 31.0 2.0
+up
+wait 70
 ")
 add_test(NAME interactables_clothes_shop_smoke
   COMMAND $<TARGET_FILE:pebblestreet> --scene "4. ClothesShop Scene" --data-dir ${CLOTHES_SHOP_SMOKE_DIR}/data
           --input-script ${CLOTHES_SHOP_SMOKE_DIR}/play.txt --screenshot ${CLOTHES_SHOP_SMOKE_DIR}/shop.png
-          --after-frames 330 --frames 332)
+          --after-frames 600 --frames 602)
 set_tests_properties(interactables_clothes_shop_smoke PROPERTIES TIMEOUT 120 FAIL_REGULAR_EXPRESSION "\\[error\\]"
   ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
