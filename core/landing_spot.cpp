@@ -20,6 +20,7 @@
 #include "platform/render/draw_order.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/world.h"
+#include "platform/ui/ui.h"
 
 namespace pb {
 
@@ -202,6 +203,31 @@ Drawn standingAt(const Interactable& thing, const Picture& now, Vec3 at) {
     return {key, Bounds2(centre, now.box.extents * k), &thing.transform()};
 }
 
+// The buttons drawn over the scene (the character bar's, the back button), as
+// boxes in the world: a thing landing under one could not be pressed there.
+std::vector<Bounds2> buttonBoxes() {
+    std::vector<Bounds2> out;
+    World* world = World::current();
+    Camera* cam = Camera::main();
+    if (!world || !cam) return out;
+    const Bounds2 view = cam->viewBounds();
+    const Vec3 lo = view.min(), hi = view.max();
+    for (UiButton* b : world->findObjectsOfType<UiButton>()) {
+        if (!b->isActiveAndEnabled()) continue;
+        const UiRect r = uiVisibleRectOf(b->gameObject());
+        const float x0 = lo.x + (hi.x - lo.x) * r.x / Canvas::kReferenceWidth;
+        const float x1 = lo.x + (hi.x - lo.x) * (r.x + r.w) / Canvas::kReferenceWidth;
+        const float y0 = lo.y + (hi.y - lo.y) * r.y / Canvas::kReferenceHeight;
+        const float y1 = lo.y + (hi.y - lo.y) * (r.y + r.h) / Canvas::kReferenceHeight;
+        if (x1 > x0 && y1 > y0) out.push_back(Bounds2::fromMinMax({x0, y0}, {x1, y1}));
+    }
+    return out;
+}
+
+bool underAButton(const Bounds2& box, const std::vector<Bounds2>& buttons) {
+    return std::any_of(buttons.begin(), buttons.end(), [&](const Bounds2& b) { return b.contains(box.center); });
+}
+
 bool onFloor(float x, float y) {
     for (Collider2D* c : Physics2D::overlapPointAll(Vec2(x, y)))
         if (c->gameObject().compareTag("Ground")) return true;
@@ -244,13 +270,14 @@ float LandingSpot::visibleShare(const Interactable& thing, Vec3 at) {
 namespace {
 // The first free height at x, or none; `best` keeps the most visible one.
 std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now, const std::vector<Drawn>& drawn,
-                                  const std::vector<Other>& others, float x, float fromY, float lowestY,
-                                  float& best, float& bestShare) {
+                                  const std::vector<Other>& others, const std::vector<Bounds2>& buttons, float x,
+                                  float fromY, float lowestY, float& best, float& bestShare) {
     for (int i = 0;; ++i) {
         const float y = fromY - LandingSpot::kFloorSearchStep * static_cast<float>(i);
         if (i > 0 && (y < lowestY || !onFloor(x, y))) break;
         Drawn me = standingAt(thing, now, Vec3(x, y, 0));
         float share = uncoveredShare(me.box, me.key, me.carried, drawn, nullptr);
+        if (underAButton(me.box, buttons)) share = 0;
         if (share >= LandingSpot::kLandingShare && !hidesAnother(me, others, drawn)) return y;
         if (share > bestShare) {
             best = y;
@@ -266,8 +293,9 @@ float LandingSpot::frontFloorY(const Interactable& thing, float x, float fromY, 
     if (!now.any) return fromY;
     const std::vector<Drawn> drawn = stillRenderers(thing.gameObject());
     const std::vector<Other> others = otherThings(thing.gameObject());
+    const std::vector<Bounds2> buttons = buttonBoxes();
     float best = fromY, bestShare = -1.f;
-    if (auto y = freeHeightAt(thing, now, drawn, others, x, fromY, lowestY, best, bestShare)) return *y;
+    if (auto y = freeHeightAt(thing, now, drawn, others, buttons, x, fromY, lowestY, best, bestShare)) return *y;
     return best;
 }
 
@@ -282,8 +310,10 @@ Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float from
     if (!now.any) return {x, fromY};
     const std::vector<Drawn> drawn = stillRenderers(thing.gameObject());
     const std::vector<Other> others = otherThings(thing.gameObject());
+    const std::vector<Bounds2> buttons = buttonBoxes();
     float best = fromY, bestShare = -1.f;
-    if (auto y = freeHeightAt(thing, now, drawn, others, x, fromY, lowestY, best, bestShare)) return {x, *y};
+    if (auto y = freeHeightAt(thing, now, drawn, others, buttons, x, fromY, lowestY, best, bestShare))
+        return {x, *y};
     const Vec2 fallback{x, best};
     // Nothing free in front: the nearest free spot to either side, inside the view.
     Camera* cam = Camera::main();
@@ -295,7 +325,7 @@ Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float from
         for (float sx : {inside.x - d, inside.x + d}) {
             if (sx < view.min().x + side || sx > view.max().x - side) continue;
             float unusedBest = fromY, unusedShare = -1.f;
-            if (auto y = freeHeightAt(thing, now, drawn, others, sx, fromY, lowestY, unusedBest, unusedShare))
+            if (auto y = freeHeightAt(thing, now, drawn, others, buttons, sx, fromY, lowestY, unusedBest, unusedShare))
                 return {sx, *y};
         }
     }

@@ -1,10 +1,15 @@
 #include "interactables/liquid_pouring.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "core/interactable.h"
 #include "core/sound_manager.h"
 #include "platform/core/log.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/world.h"
 #include "platform/tween/tween.h"
 
 namespace pb {
@@ -89,7 +94,7 @@ Task LiquidPouring::halt(int num, Transform* parentObject) {
     Ref<Transform> b(bottle);
     Tween::rotateBy(*bottle, -kTipDegrees, kTipSeconds).onComplete([b, point] {
         if (!b || !point) return;
-        Tween::move(*b, setDownPosition(*point), kMoveSeconds).onComplete([b] {
+        Tween::move(*b, freeSetDownPosition(*point, *b), kMoveSeconds).onComplete([b] {
             if (!b) return;
             setDraggable(*b, true);
             b->detachFromParent();
@@ -104,6 +109,27 @@ Vec3 LiquidPouring::setDownPosition(const Transform& point) {
     const Transform* holder = area && area->parent() ? area->parent() : area ? area : &point;
     const Vec3 g = holder->position();
     return {g.x + kSetDownRight, g.y, 0};
+}
+
+Vec3 LiquidPouring::freeSetDownPosition(const Transform& point, const Transform& bottle) {
+    // A bottle poured earlier may still stand on the spot: the next one stands
+    // beside it, a bottle's width further right, so neither hides the other.
+    const Vec3 first = setDownPosition(point);
+    float width = 0.6f;
+    if (auto* sprite = bottle.gameObject().getComponent<SpriteRenderer>())
+        width = std::max(width, sprite->bounds().size().x);
+    std::vector<Vec3> others;
+    if (World* world = World::current())
+        for (Interactable* t : world->findObjectsOfType<Interactable>())
+            if (&t->transform() != &bottle && !t->transform().isChildOf(&bottle)) others.push_back(t->transform().position());
+    for (int step = 0; step < kSetDownTries; ++step) {
+        const Vec3 at = first + Vec3(width * float(step), 0, 0);
+        const bool taken = std::any_of(others.begin(), others.end(), [&](const Vec3& o) {
+            return std::abs(o.x - at.x) < width * 0.8f && std::abs(o.y - at.y) < width;
+        });
+        if (!taken) return at;
+    }
+    return first;
 }
 
 }  // namespace pb

@@ -45,6 +45,10 @@ public:
     static Vec3 pouringPosition(const std::string& bottleName, Vec3 point);
     // Where the bottle is set down after pouring from `point`: right of the area's holder.
     static Vec3 setDownPosition(const Transform& point);
+    // That place, or the first free one to its right when a bottle poured
+    // before still stands there.
+    static constexpr int kSetDownTries = 5;
+    static Vec3 freeSetDownPosition(const Transform& point, const Transform& bottle);
 
 private:
     std::vector<ParticleSystem*> liquidEffects() const;

@@ -354,12 +354,12 @@ TEST_F(ClothesShop, TheDrinksCornerHasItsBottlesAndAPouringPlaceReadyToPour) {
         ASSERT_NE(bottle, nullptr);
         const auto& areas = bottle->arrayOfAreasToCollideWith;
         EXPECT_TRUE(std::any_of(areas.begin(), areas.end(), [&](const Ref<Collider2D>& c) {
-            return c && &c->gameObject() == &s.get("Room/Drinks Counter/Pouring Place");
+            return c && &c->gameObject() == &s.get("Room/Drinks Counter/Counter Top/Pouring Place");
         }));
     }
-    auto& place = component<PlacingObjectData>("Room/Drinks Counter/Pouring Place");
+    auto& place = component<PlacingObjectData>("Room/Drinks Counter/Counter Top/Pouring Place");
     EXPECT_EQ(place.arrayOfPoints.size(), 1u);
-    auto& liquid = component<ParticleSystem>("Room/Drinks Counter/Pouring Place/liquid");
+    auto& liquid = component<ParticleSystem>("Room/Drinks Counter/Counter Top/Pouring Place/liquid");
     EXPECT_FALSE(liquid.isPlaying()) << "nothing pours before a bottle is there";
 }
 
@@ -566,7 +566,7 @@ TEST_F(ClothesShop, BothCupboardsStartShutWithTheirThingsLockedAndFreeThemOnlyWh
 }
 
 TEST_F(ClothesShop, EachBottlePoursFromItsOwnPlaceForThreeSecondsAndStandsFreeBesideTheCounter) {
-    const std::string place = "Room/Drinks Counter/Pouring Place";
+    const std::string place = "Room/Drinks Counter/Counter Top/Pouring Place";
     auto& area = component<PlacingObjectData>(place);
     ASSERT_NE(s.get(place).getComponent<LiquidPouring>(), nullptr);
     double placedAt = -1;
@@ -577,7 +577,7 @@ TEST_F(ClothesShop, EachBottlePoursFromItsOwnPlaceForThreeSecondsAndStandsFreeBe
     auto& liquid = component<ParticleSystem>(place + "/liquid");
     const int liquidOrder = liquid.sortingOrder;
     const Vec3 p = where(place + "/Pour Point");
-    const Vec3 holder = where("Room/Drinks Counter");
+    const Vec3 holder = where("Room/Drinks Counter/Counter Top");
     struct Case {
         const char* shelfSpot;
         const char* bottle;

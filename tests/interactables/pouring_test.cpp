@@ -24,8 +24,8 @@ namespace {
 // puts things at order 20. Under the place hang the jug's running liquid
 // (order 7), a second liquid that is switched off (order 3) and bubbles that
 // are not a liquid (order 9). A bottle of `bottle`'s name waits on the floor.
-std::string room(const std::string& bottle) {
-    return R"({"scene": "Drinks Room", "objects": [
+std::string room(const std::string& bottle, const std::string& extra = "") {
+    return R"({"scene": "Drinks Room", "objects": [)" + extra + R"(
   {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
    "components": [{"type": "Camera", "orthographicSize": 5}]},
   {"name": "Logic", "components": [
@@ -59,8 +59,8 @@ std::string room(const std::string& bottle) {
 constexpr const char* kSpot = "Drinks Counter/Pour Place/Spot";
 
 struct Room {
-    explicit Room(const std::string& bottle) : name(bottle) {
-        EXPECT_TRUE(s.loadText(room(bottle)));
+    explicit Room(const std::string& bottle, const std::string& extra = "") : name(bottle) {
+        EXPECT_TRUE(s.loadText(room(bottle, extra)));
         s.step();
         auto* area = s.get("Drinks Counter/Pour Place").getComponent<PlacingObjectData>();
         area->OnObjectPlaced.addUnowned(&placedAt, &placedAt,
@@ -171,6 +171,21 @@ TEST(Pouring, TheBottleIsHeldForTheWholePourAndThenStandsFreeBesideTheCounter) {
     r.s.drag({2.3f, 0}, {-5, -3}, 8);
     r.s.run(1);
     EXPECT_LT(r.bottle().position().x, -4.f);
+}
+
+TEST(Pouring, ABottleStillStandingWhereTheLastWasSetDownMakesTheNextStandBesideIt) {
+    // A bottle poured before stands on the set-down place, 0.3 right of the counter.
+    Room r("bottle 5", R"({"name": "Earlier Bottle", "layer": "InteractableObject", "position": [2.3, 0],
+      "components": [{"type": "SpriteRenderer", "sprite": "emoji:🍾", "sortingOrder": 3},
+        {"type": "BoxCollider2D", "size": [0.6, 0.8]}, {"type": "Interactable"}]},
+    )");
+    r.putOnCounter();
+    r.runTo(6.6);
+    EXPECT_EQ(r.bottle().parent(), nullptr);
+    EXPECT_TRUE(r.free());
+    EXPECT_GT(r.bottle().position().x, 2.3f + 0.6f);
+    EXPECT_NEAR(r.bottle().position().y, 0.f, 1e-4f);
+    EXPECT_NEAR(r.s.get("Earlier Bottle").transform().position().x, 2.3f, 1e-4f);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "camera/camera_controller.h"
+#include "camera/character_bar_controller.h"
 #include "core/interactable.h"
 #include "core/item_mover.h"
 #include "core/landing_spot.h"
@@ -47,6 +48,7 @@ struct SoakScene {
 };
 constexpr SoakScene kScenes[] = {
     {"Playroom", "Playroom", "content/scenes/playroom.json", 140},
+    {"ClothesShop", "4. ClothesShop Scene", "content/scenes/clothes_shop.json", 60},
 };
 // Seeds that still break a promise, left out of the default run until it is
 // mended (PEBBLE_SOAK_SEEDS still plays them). None today: the table's spots
@@ -231,6 +233,10 @@ protected:
         Transform* bg = MainScript::instance ? MainScript::instance->bgTransform.get() : nullptr;
         SpriteRenderer* picture = bg ? bg->gameObject().getComponent<SpriteRenderer>() : nullptr;
         if (!picture) return Bounds2::fromMinMax({-1e6f, -1e6f}, {1e6f, 1e6f});
+        // The open character bar below the picture is where its people belong.
+        CharacterBarController* bar = CharacterBarController::instance.get();
+        SpriteRenderer* barPicture = bar ? bar->myBarRenderer.get() : nullptr;
+        if (barPicture && barPicture->isVisible()) return merged(picture->bounds(), barPicture->bounds());
         return picture->bounds();
     }
     // Where the child takes things: every placing point and the middle of
@@ -280,7 +286,10 @@ protected:
     void checkNothingInTheAir() {
         if (ItemMover::selectedItem) broken("still held: " + pathOf(ItemMover::selectedItem->transform()));
         if (ItemMover::instance && ItemMover::instance->isBusy()) broken("the item mover is still busy");
-        if (CameraController::stop) broken("the room cannot scroll: the camera is still held");
+        // The character bar holds the view while it slides (0.8 s, also at the start).
+        CharacterBarController* bar = CharacterBarController::instance.get();
+        const bool barSliding = bar && bar->gameObject().activeInHierarchy() && bar->isStopped();
+        if (CameraController::stop && !barSliding) broken("the room cannot scroll: the camera is still held");
         for (Renderer* r : s.world().findObjectsOfType<Renderer>())
             if (r->sortingLayerName == "Drag_Layer")
                 broken("left on the drag layer: " + pathOf(r->transform()));
@@ -314,9 +323,12 @@ protected:
             Ref<Interactable> thing(t);
             const Sight sight = sightOf(*t, s.world(), roomBounds());
             if (!sight.drawn || sight.share < LandingSpot::kMinVisibleShare) continue;  // reported already
-            Vec3 camAt = cam->transform().position();
-            camAt.x = std::clamp(sight.centre.x, view->minimumX(), view->maximumX());
-            cam->transform().setPosition(camAt);
+            // Things that travel with the view (the character bar's people) are in view already.
+            if (!t->transform().isChildOf(&cam->transform())) {
+                Vec3 camAt = cam->transform().position();
+                camAt.x = std::clamp(sight.centre.x, view->minimumX(), view->maximumX());
+                cam->transform().setPosition(camAt);
+            }
             writeScript("# the check: a press at " + std::to_string(sight.centre.x) + " " +
                         std::to_string(sight.centre.y) + " takes " + pathOf(t->transform()) + "\n");
             s.fingerDown(sight.centre);
