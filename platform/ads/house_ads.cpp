@@ -98,6 +98,15 @@ GameObject* copyKept(const char* templateName) {
     return copy;
 }
 
+// Whether an interstitial or rewarded card is up (they have a close button).
+bool fullScreenShowing() {
+    World* world = World::current();
+    if (!world) return false;
+    for (auto* card : world->findObjectsOfType<HouseAdCard>())
+        if (card->closeButton) return true;
+    return false;
+}
+
 void remove(Ref<GameObject>& shown) {
     if (World* world = World::current(); world && shown) world->destroy(shown.get());
     shown = nullptr;
@@ -239,7 +248,7 @@ public:
     void loadAd(const AdRequest& request) override { startLoad(*this, "interstitial", request); }
     bool isLoaded() const override { return state.loaded && !state.destroyed; }
     void show() override {
-        if (!isLoaded() || state.shown) return;
+        if (!isLoaded() || fullScreenShowing()) return;
         state.loaded = false;  // an advert is shown once
         if (!showCard(*this, "HouseAdInterstitial", 0)) return;
         OnAdOpening.invoke();
@@ -261,8 +270,12 @@ public:
     void show() override {
         HouseAdsSdk* sdk = state.get();
         if (!sdk) return;
-        if (!isLoaded() || state.shown) {
-            failToShow(*sdk, state.shown ? "The ad is already showing" : "The ad is not ready");
+        if (!isLoaded()) {
+            failToShow(*sdk, "The ad is not ready");
+            return;
+        }
+        if (fullScreenShowing()) {
+            failToShow(*sdk, "Another ad is showing");
             return;
         }
         state.loaded = false;
@@ -394,7 +407,7 @@ void HouseAdsSdk::deliverLater(std::function<void()> fn) { worker_->post(0, std:
 void HouseAdsSdk::startLoad(const std::string& kind, const std::string& unitId, const AdRequest& request,
                             std::function<void(const std::string&)> done) {
     if (!done) return;
-    loads_.push_back({kind, unitId, request, now()});
+    loads_.push_back({kind, unitId, request, Time::realtimeSinceStartup()});
     std::string failure;
     if (Device::internetReachability() == Device::Reachability::NotReachable)
         failure = "No internet connection";

@@ -105,7 +105,7 @@ public:
         std::string kind;  // "banner", "interstitial", "rewarded"
         std::string unitId;
         AdRequest request;
-        double at;  // real time of the load
+        double at;  // the game's real time of the load
     };
     const std::vector<LoadSeen>& loads() const { return loads_; }
     bool mediationConsent() const { return mediationConsent_; }
