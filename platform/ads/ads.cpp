@@ -1,6 +1,9 @@
 #include "platform/ads/ads.h"
 
-#include "platform/core/statics.h"
+#include <typeinfo>
+
+#include "platform/ads/house_ad_card.h"
+#include "platform/ads/parental_gate.h"
 
 namespace pb::ads {
 namespace {
@@ -35,6 +38,14 @@ AdRequest::Builder& AdRequest::Builder::addExtra(std::string key, std::string va
 AdsSdk* AdsSdk::current() { return installed().get(); }
 void AdsSdk::install(std::unique_ptr<AdsSdk> sdk) { installed() = std::move(sdk); }
 void AdsSdk::uninstall() { installed().reset(); }
+
+AdsStep::AdsStep() {
+    // Every World's shared templates use the advert layer's components; using
+    // them here keeps the files that register them in every program that
+    // registers the engine's systems (a static library keeps only what is used).
+    [[maybe_unused]] const std::type_info& card = typeid(HouseAdCard);
+    [[maybe_unused]] ParentalGate* gate = ParentalGate::current();
+}
 
 AdsStep::~AdsStep() { AdsSdk::uninstall(); }
 

@@ -130,10 +130,11 @@ public:
 };
 
 // The SDK's part of the frame (FramePhase::Input, after the engine's input
-// systems): delivers the SDK's results on the main thread. While it lives
-// the SDK stays installed; it uninstalls the SDK when the World ends.
+// systems; registerEngineSystems adds it): delivers the SDK's results on the
+// main thread. It uninstalls the SDK when the World ends.
 class AdsStep : public WorldSystem {
 public:
+    AdsStep();
     ~AdsStep() override;
     void runFrame(World& world) override;
 };

@@ -459,7 +459,7 @@ HouseAdsSdk* installHouseAds(World& world, const std::string& settingsPath) {
     auto sdk = std::make_unique<HouseAdsSdk>(std::move(*settings));
     HouseAdsSdk* raw = sdk.get();
     AdsSdk::install(std::move(sdk));
-    world.addSystem<AdsStep>(FramePhase::Input);
+    if (!world.system<AdsStep>()) world.addSystem<AdsStep>(FramePhase::Input);
     return raw;
 }
 

@@ -140,8 +140,9 @@ private:
     size_t advertTurn_ = 0;
 };
 
-// Reads content/ads.json (or `settingsPath`), installs the house SDK and adds
-// AdsStep to `world`. Call it right after registerEngineSystems. Without a
+// Reads content/ads.json (or `settingsPath`) and installs the house SDK for
+// `world` (adding AdsStep if registerEngineSystems has not). Call it right
+// after registerEngineSystems. Without a
 // readable settings file no SDK is installed (logged), and the game runs
 // without adverts.
 HouseAdsSdk* installHouseAds(World& world, const std::string& settingsPath = "");
