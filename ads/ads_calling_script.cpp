@@ -49,8 +49,13 @@ void AdsCallingScript::ShowRewardedAd() {
     auto* s = service();
     if (!s) return;
     Ref<AdsCallingScript> self(this);
-    s->ShowRewardedAd([self] { if (self) self->RewardSuccessfull(); },
-                      [self] { if (self) self->RewardFailed(); });
+    s->ShowRewardedAd(
+        [self] {
+            if (self) self->RewardSuccessfull();
+        },
+        [self] {
+            if (self) self->RewardFailed();
+        });
 }
 
 void AdsCallingScript::RewardSuccessfull() {

@@ -126,9 +126,9 @@ void MobAdsNetwork::RequestBanner() {
     bannerView = sdk->createBanner(BannerID, ads::AdSize::SmartBanner, ads::AdPosition::Top);
     bannerView->OnAdLoaded.add(this, handlerId<&MobAdsNetwork::RequestBanner>(),
                                [] { Log::info("HandleAdLoaded event received"); });
-    bannerView->OnAdFailedToLoad.add(this, handlerId<&MobAdsNetwork::RequestBanner>(), [](const std::string& m) {
-        Log::info("HandleFailedToReceiveAd event received with message: " + m);
-    });
+    bannerView->OnAdFailedToLoad.add(
+        this, handlerId<&MobAdsNetwork::RequestBanner>(),
+        [](const std::string& m) { Log::info("HandleFailedToReceiveAd event received with message: " + m); });
     bannerView->OnAdOpening.add(this, handlerId<&MobAdsNetwork::RequestBanner>(),
                                 [] { Log::info("HandleAdOpened event received"); });
     bannerView->OnAdClosed.add(this, handlerId<&MobAdsNetwork::RequestBanner>(),
@@ -190,7 +190,8 @@ void MobAdsNetwork::createAndLoadInterstitial(int id) {
                                   [this] { HandleInterstitialOpened(); });
     interstitial->OnAdClosed.add(this, handlerId<&MobAdsNetwork::HandleInterstitialClosed>(),
                                  [this] { HandleInterstitialClosed(); });
-    interstitial->OnAdLeavingApplication.add(this, handlerId<&MobAdsNetwork::HandleInterstitialLeftApplication>(),
+    interstitial->OnAdLeavingApplication.add(this,
+                                             handlerId<&MobAdsNetwork::HandleInterstitialLeftApplication>(),
                                              [this] { HandleInterstitialLeftApplication(); });
     interstitial->loadAd(CreateAdRequest());
 }

@@ -26,8 +26,8 @@ public:
 
     static inline Ref<MobAdsNetwork> instance;
 
-    std::string BannerID;         // default: the SDK's sample banner unit
-    std::string RewardedVideoId;  // default: the SDK's sample rewarded unit
+    std::string BannerID;                      // default: the SDK's sample banner unit
+    std::string RewardedVideoId;               // default: the SDK's sample rewarded unit
     std::vector<std::string> InterstitialIds;  // used in turn
     int interstitialCounter = -1;              // 0 once the SDK is ready
     std::string PackageName;                   // the game's store package (RateUs)

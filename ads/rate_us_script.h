@@ -20,10 +20,10 @@ public:
     // Starts of counter-based prompt scenes still to skip (0 each run).
     static inline int iterationCounter = 0;
 
-    Ref<UiImage> blackTexture;     // the dimming layer behind the prompt
-    Ref<GameObject> rateUsPopUp;   // the prompt
-    bool isCounterBased = false;   // shows itself when its scene starts
-    std::string rateUsLink;        // the package name to open in the store
+    Ref<UiImage> blackTexture;    // the dimming layer behind the prompt
+    Ref<GameObject> rateUsPopUp;  // the prompt
+    bool isCounterBased = false;  // shows itself when its scene starts
+    std::string rateUsLink;       // the package name to open in the store
     int afterHowMuchIteration = 4;
 
     static constexpr float kDimSeconds = 0.5f;

@@ -17,10 +17,14 @@ std::unique_ptr<AdsSdk>& installed() {
 
 const char* ratingName(ContentRating r) {
     switch (r) {
-        case ContentRating::G: return "G";
-        case ContentRating::PG: return "PG";
-        case ContentRating::T: return "T";
-        case ContentRating::MA: return "MA";
+        case ContentRating::G:
+            return "G";
+        case ContentRating::PG:
+            return "PG";
+        case ContentRating::T:
+            return "T";
+        case ContentRating::MA:
+            return "MA";
     }
     return "G";
 }

@@ -30,8 +30,8 @@ const char* ratingName(ContentRating r);
 struct AdRequest {
     std::vector<std::string> keywords;
     std::map<std::string, std::string> extras;
-    bool childDirected = true;        // treat as directed to children
-    bool underAgeOfConsent = true;    // the user is below the age of consent
+    bool childDirected = true;      // treat as directed to children
+    bool underAgeOfConsent = true;  // the user is below the age of consent
     ContentRating maxContentRating = ContentRating::G;
 
     class Builder;
@@ -111,7 +111,8 @@ public:
     // The consent flag handed to the second network's mediation adapter.
     virtual void setMediationConsent(bool consent) = 0;
 
-    virtual std::shared_ptr<BannerView> createBanner(const std::string& unitId, AdSize size, AdPosition where) = 0;
+    virtual std::shared_ptr<BannerView> createBanner(const std::string& unitId, AdSize size,
+                                                     AdPosition where) = 0;
     virtual std::shared_ptr<InterstitialAd> createInterstitial(const std::string& unitId) = 0;
     virtual std::shared_ptr<RewardedAd> createRewarded(const std::string& unitId) = 0;
 

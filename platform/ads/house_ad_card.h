@@ -16,11 +16,11 @@ namespace pb::ads {
 class HouseAdCard : public Component {
 public:
     const char* typeName() const override { return "HouseAdCard"; }
-    Ref<UiImage> picture;       // the advertised game's picture
-    Ref<UiText> title;          // its name
-    Ref<UiImage> tint;          // takes the advert's colour
+    Ref<UiImage> picture;         // the advertised game's picture
+    Ref<UiText> title;            // its name
+    Ref<UiImage> tint;            // takes the advert's colour
     Ref<GameObject> closeButton;  // hidden until closeAfter has passed (none: a banner)
-    Ref<UiImage> progress;      // Filled: how much has been watched (rewarded only)
+    Ref<UiImage> progress;        // Filled: how much has been watched (rewarded only)
 
     float closeAfter = 0;    // seconds of real time
     float watchSeconds = 0;  // 0: nothing to watch

@@ -42,8 +42,8 @@ std::string text(const Json& obj, const char* key) {
 float seconds(const Json& obj, const char* key, float lo, float hi) {
     const Json& v = member(obj, key);
     if (!v.is_number() || v.get<double>() < lo || v.get<double>() > hi)
-        throw ContentError{&v, std::string("\"") + key + "\" is a number from " + std::to_string(lo) + " to " +
-                                   std::to_string(hi)};
+        throw ContentError{&v, std::string("\"") + key + "\" is a number from " + std::to_string(lo) +
+                                   " to " + std::to_string(hi)};
     return v.get<float>();
 }
 
@@ -234,7 +234,7 @@ HouseAdCard* showCard(Ad& ad, const char* templateName, float watchSeconds) {
     };
     c->onVisit = [self, package = advert.package] {
         visit(package, [self] {
-            if constexpr (requires(Ad& a) { a.OnAdLeavingApplication; })
+            if constexpr (requires(Ad & a) { a.OnAdLeavingApplication; })
                 if (auto me = self.lock()) me->OnAdLeavingApplication.invoke();
         });
     };
@@ -413,7 +413,8 @@ void HouseAdsSdk::startLoad(const std::string& kind, const std::string& unitId, 
         failure = "No internet connection";
     else if (std::find(settings_.units.begin(), settings_.units.end(), unitId) == settings_.units.end())
         failure = "Unknown ad unit \"" + unitId + "\"";
-    else if (!request.childDirected || !request.underAgeOfConsent || request.maxContentRating != ContentRating::G)
+    else if (!request.childDirected || !request.underAgeOfConsent ||
+             request.maxContentRating != ContentRating::G)
         failure = "The request is not marked for children";
     else if (settings_.fillRate < 1 && Random::value() >= settings_.fillRate)
         failure = "No fill";

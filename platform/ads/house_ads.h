@@ -38,14 +38,14 @@ struct HouseAdvert {
 
 // The settings file of the house network.
 struct HouseAdsSettings {
-    std::string packageName;              // this game's package: never advertised to itself
+    std::string packageName;  // this game's package: never advertised to itself
     std::string sampleBannerUnit, sampleRewardedUnit;
-    std::vector<std::string> units;       // every unit the network serves
-    float initialiseSeconds = 0.3f;       // from initialize() to ready
-    float loadSeconds = 0.8f;             // from a load to its result
-    float fillRate = 1;                   // share of online loads that get an advert
-    float closeButtonSeconds = 3;         // an interstitial's close button appears after (at most 5)
-    float rewardedSeconds = 5;            // watching time that earns the reward
+    std::vector<std::string> units;  // every unit the network serves
+    float initialiseSeconds = 0.3f;  // from initialize() to ready
+    float loadSeconds = 0.8f;        // from a load to its result
+    float fillRate = 1;              // share of online loads that get an advert
+    float closeButtonSeconds = 3;    // an interstitial's close button appears after (at most 5)
+    float rewardedSeconds = 5;       // watching time that earns the reward
     std::vector<HouseAdvert> adverts;
 
     static constexpr float kMaxCloseButtonSeconds = 5;
@@ -93,7 +93,8 @@ public:
     void initialize(std::function<void()> onReady) override;
     void setAppPausedWhileFullScreen(bool on) override { pauseWhileFullScreen_ = on; }
     void setMediationConsent(bool consent) override { mediationConsent_ = consent; }
-    std::shared_ptr<BannerView> createBanner(const std::string& unitId, AdSize size, AdPosition where) override;
+    std::shared_ptr<BannerView> createBanner(const std::string& unitId, AdSize size,
+                                             AdPosition where) override;
     std::shared_ptr<InterstitialAd> createInterstitial(const std::string& unitId) override;
     std::shared_ptr<RewardedAd> createRewarded(const std::string& unitId) override;
     std::string sampleBannerUnit() const override { return settings_.sampleBannerUnit; }

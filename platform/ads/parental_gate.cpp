@@ -73,7 +73,8 @@ void ParentalGate::finish(bool passed) {
     if (openGate().get() == this) openGate() = nullptr;
     auto call = passed ? std::move(onPassed_) : std::move(onRefused_);
     onPassed_ = onRefused_ = nullptr;
-    if (World* world = World::current(); world && !gameObject().isDestroyPending()) world->destroy(&gameObject());
+    if (World* world = World::current(); world && !gameObject().isDestroyPending())
+        world->destroy(&gameObject());
     if (call) call();
 }
 

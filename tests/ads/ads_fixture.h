@@ -16,7 +16,8 @@ inline std::string serviceScene(const std::string& name, const std::string& ids 
     return R"({"scene": ")" + name + R"(", "objects": [
   {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera", "orthographicSize": 5}]},
   {"name": "Ads", "components": [{"type": "MobAdsNetwork", "PackageName": "com.pebblestreet.town",
-    "InterstitialIds": [)" + ids + R"(]}]}]})";
+    "InterstitialIds": [)" +
+           ids + R"(]}]}]})";
 }
 
 class AdsFixture : public ::testing::Test {

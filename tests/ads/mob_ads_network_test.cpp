@@ -51,7 +51,8 @@ TEST_F(MobAdsNetworkTest, FailedLoadsPassTheTurnOnAfterAWaitThatGrowsToAMinute) 
         EXPECT_NEAR(at[i] - at[i - 1], wait, 3 * Scenario::kFrame) << "after failure " << i;
     }
     size_t lines = 0;
-    for (auto& l : Log::recorded()) lines += l.text.find("HandleInterstitialFailedToLoad") != std::string::npos;
+    for (auto& l : Log::recorded())
+        lines += l.text.find("HandleInterstitialFailedToLoad") != std::string::npos;
     EXPECT_EQ(lines, 5u) << "one line for each failure";
     EXPECT_EQ(MobAdsNetwork::retryDelay(1), 1);
     EXPECT_EQ(MobAdsNetwork::retryDelay(3), 4);
