@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ads_fixture.h"
+#include "platform/ads/parental_gate.h"
 #include "platform/core/log.h"
 #include "platform/core/statics.h"
 #include "platform/core/time.h"
@@ -130,6 +131,20 @@ TEST_F(MobAdsNetworkTest, AnEmptyListLoadsNoInterstitialAndSaysSoOnce) {
     size_t errors = 0;
     for (auto& l : Log::recorded()) errors += l.text.find("InterstitialIds is empty") != std::string::npos;
     EXPECT_EQ(errors, 1u);
+}
+
+TEST_F(MobAdsNetworkTest, RateUsOpensTheStorePageOnlyPastTheParentalGate) {
+    for (bool right : {false, true}) {
+        service().RateUs();
+        ads::ParentalGate* gate = ads::ParentalGate::current();
+        ASSERT_NE(gate, nullptr);
+        EXPECT_TRUE(Device::openedUris().empty()) << "nothing before the answer";
+        int typed = right ? gate->expected() : (gate->expected() == 81 ? 80 : gate->expected() + 1);
+        gate->Digit(typed / 10);
+        gate->Digit(typed % 10);
+        s.step();
+    }
+    EXPECT_EQ(Device::openedUris(), std::vector<std::string>{"market://details?id=com.pebblestreet.town"});
 }
 
 // The rewarded outcomes: exactly one of the two callbacks for each show.
