@@ -10,6 +10,7 @@
 #include "core/game_info.h"
 #include "persistence/state_saver_and_loader.h"
 #include "platform/app/engine.h"
+#include "platform/ads/house_ads.h"
 #include "platform/app/presentation.h"
 #include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
 
     World world;
     registerEngineSystems(world);
+    ads::installHouseAds(world);  // the desktop's advertising SDK (content/ads.json)
     InputSystem& input = *world.system<InputSystem>();
     world.registerSceneFolder(Assets::contentDir() + "/scenes");
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/ads/ads.h"
 #include "platform/anim/animator.h"
 #include "platform/app/presentation.h"
 #include "platform/audio/audio.h"
@@ -32,6 +33,7 @@ void registerEngineSystems(World& world) {
     world.addSystem<InputSystem>(FramePhase::Input);
     world.addSystem<UiInput>(FramePhase::Input);
     world.addSystem<PressDispatch>(FramePhase::Input);
+    world.addSystem<ads::AdsStep>(FramePhase::Input);
     world.addSystem<PhysicsWorld2D>(FramePhase::Physics);
     world.addSystem<TweenSystem>(FramePhase::AfterSequences);
     world.addSystem<AnimationStep>(FramePhase::AfterLateUpdate);

@@ -29,7 +29,8 @@ private:
     Presentation* presentation_ = nullptr;
 };
 
-// Registers, in this order: InputSystem, UiInput and PressDispatch (input),
+// Registers, in this order: InputSystem, UiInput, PressDispatch and
+// ads::AdsStep (input; it also brings the advert layer's UI components),
 // PhysicsWorld2D (physics), TweenSystem (after timed sequences), and
 // AnimationStep, AudioStep and DrawStep (after lateUpdate). Call it once,
 // right after making the World and before creating or loading anything.
