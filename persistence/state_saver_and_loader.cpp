@@ -213,12 +213,16 @@ bool StateSaverAndLoader::leavingLocks(const Interactable& item) const {
     if (World* world = World::current())
         for (const LockerObject* locker : world->findObjectsOfType<LockerObject>())
             if (locker->holds(item)) return true;
-    if (const CharacterBarController* bar = CharacterBarController::instance.get(); bar && bar->enabled()) {
-        const Transform* parent = item.transform().parent();
-        for (const Ref<Transform>& point : bar->arrayOfStandingPoints)
-            if (point && parent == point.get() && point->child(0) == &item.transform()) return true;
-    }
-    return false;
+    return standingInBar(item) != nullptr;
+}
+
+const CharacterBarController* StateSaverAndLoader::standingInBar(const Interactable& item) {
+    const CharacterBarController* bar = CharacterBarController::instance.get();
+    if (!bar || !bar->enabled()) return nullptr;
+    const Transform* parent = item.transform().parent();
+    for (const Ref<Transform>& point : bar->arrayOfStandingPoints)
+        if (point && parent == point.get() && point->child(0) == &item.transform()) return bar;
+    return nullptr;
 }
 
 void StateSaverAndLoader::recordAtHome(const Interactable& item, MyLevelData& d, int i) const {
@@ -271,7 +275,10 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
             recordAtHome(*item, d, i);
             continue;
         }
-        const RestingPose pose = restingPose(item->transform(), hints, tweens);
+        RestingPose pose = restingPose(item->transform(), hints, tweens);
+        // Leaving shuts the bar, and its people shrink to the closed bar's size.
+        if (const CharacterBarController* bar = standingInBar(*item))
+            pose.scale = Vec3(bar->CharacterScalingDownFactor, bar->CharacterScalingDownFactor, 1);
         d.arrayOfPositionsX[i] = pose.position.x;
         d.arrayOfPositionsY[i] = pose.position.y;
         d.arrayOfPositionsZ[i] = pose.position.z;

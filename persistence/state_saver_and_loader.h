@@ -26,6 +26,8 @@
 
 namespace pb {
 
+class CharacterBarController;
+
 class IdleHint;
 
 class StateSaverAndLoader : public Component {
@@ -74,6 +76,8 @@ public:
     // The record leaving would write, read from the scene as it is: things in
     // motion as they will rest (a glide's destination, a pulse's rest size),
     // things that leaving locks as not draggable.
+    // The bar a person stands in, when the bar is on (leaving closes it).
+    static const CharacterBarController* standingInBar(const Interactable& item);
     // A thing held by a finger, recorded at its set-up place.
     void recordAtHome(const Interactable& item, MyLevelData& d, int i) const;
     MyLevelData recordAsLeaving() const;

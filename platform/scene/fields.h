@@ -180,6 +180,43 @@ struct IsRef : std::false_type {};
 template <class T>
 struct IsRef<Ref<T>> : std::true_type {};
 
+// A list of references where some entries are selectors: each selector
+// stands for the objects it picks, in place, and the other entries are paths.
+// The list is put together again as each entry is worked out, so it is whole
+// once the last one is.
+template <class T>
+void readMixedList(JsonView v, std::vector<T>& out, LoadContext& ctx) {
+    auto pieces = std::make_shared<std::vector<std::vector<T>>>(v.size());
+    std::vector<T>* target = &out;
+    auto rebuild = [pieces, target] {
+        target->clear();
+        for (const auto& piece : *pieces) target->insert(target->end(), piece.begin(), piece.end());
+    };
+    for (size_t i = 0; i < v.size(); ++i) {
+        JsonView entry = v.at(i);
+        if (isSelector(entry)) {
+            ctx.deferSelection(entry, [pieces, i, rebuild](const std::vector<GameObject*>& picked) {
+                auto& piece = (*pieces)[i];
+                piece.assign(picked.size(), T{});
+                for (size_t k = 0; k < picked.size(); ++k)
+                    assignReference(piece[k], picked[k], 0, "\"" + picked[k]->name + "\"");
+                rebuild();
+            });
+        } else if (entry.isString()) {
+            const std::string text = "\"" + entry.asString() + "\"";
+            ctx.deferReference(entry, [pieces, i, rebuild, text](GameObject* go) {
+                auto& piece = (*pieces)[i];
+                piece.assign(1, T{});
+                if (go) assignReference(piece[0], go, 0, text);
+                rebuild();
+            });
+        } else {
+            throw FieldError{"item " + std::to_string(i) +
+                             ": a list with selectors takes paths and selectors ({\"childrenOf\": ...})"};
+        }
+    }
+}
+
 template <class T>
 void readField(JsonView v, std::vector<T>& out, LoadContext& ctx) {
     if (isSelector(v)) {
@@ -202,6 +239,14 @@ void readField(JsonView v, std::vector<T>& out, LoadContext& ctx) {
         }
     }
     if (!v.isArray()) throw FieldError{"expected a list"};
+    if constexpr (IsRef<T>::value) {
+        bool mixed = false;
+        for (size_t i = 0; i < v.size(); ++i) mixed = mixed || isSelector(v.at(i));
+        if (mixed) {
+            readMixedList(v, out, ctx);
+            return;
+        }
+    }
     out.clear();
     out.resize(v.size());  // references keep pointers into the list: no growth after this
     for (size_t i = 0; i < v.size(); ++i) {

@@ -23,6 +23,8 @@
 #include "interactables/placement_reactions.h"
 #include "interactables/state_changer_object.h"
 #include "interactables/switcher_object.h"
+#include "persistence/state_saver_and_loader.h"
+#include "platform/core/files.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/time.h"
@@ -670,6 +672,93 @@ TEST_F(ClothesShop, TheCastButtonPressedWhileAFingerHoldsPatOverTheBarTakesHimIn
 }
 
 // The shop has no thing on a string, so closing the bar has nothing tethered to send back.
+
+}  // namespace
+}  // namespace pb::test
+
+namespace pb::test {
+namespace {
+
+// Leaving the shop and coming back: what the child arranged is there again,
+// the cupboards are shut with their things locked, and the cast is back in
+// the bar. The save that happens without leaving (the app sent to the
+// background, the window closed) writes the same record and changes nothing
+// the child sees.
+class ClothesShopVisits : public ClothesShop {
+protected:
+    StateSaverAndLoader& saver() { return *StateSaverAndLoader::instance; }
+    std::vector<uint8_t> savedBytes() { return Files::readAll(saver().savePath()).value_or(std::vector<uint8_t>{}); }
+    void comeBack() {
+        ASSERT_TRUE(s.world().loadSceneNow("4. ClothesShop Scene"));
+        s.run(StateSaverAndLoader::kRestoreDelaySeconds + 0.2f);
+    }
+    bool draggable(const std::string& path) { return component<Interactable>(path).isAllowToDrag; }
+};
+
+TEST_F(ClothesShopVisits, WhatTheChildArrangedComesBackWithTheCupboardsShutAndTheCastInTheBar) {
+    openBar();
+    // Mia goes to a chair, the sun hat onto the floor, the wardrobe is opened.
+    GameObject& mia = person("Mia");
+    const Vec3 seat = where("Room/Chair A/Seat");
+    lookAt(seat.x);
+    s.drag(mia.transform().position(), seat + Vec3(0, 0.3f, 0), 14);
+    s.run(0.6f);
+    ASSERT_TRUE(mia.transform().isChildOf(&at("Room/Chair A")));
+    carry("Room/Hat Shelf/Spot 2/Sun Hat", {-3, -3, 0});
+    const Vec3 hatAt = where("Sun Hat");
+    lookAt(where("Room/Wardrobe/Hinge").x);
+    s.tap(component<Collider2D>("Room/Wardrobe/Hinge/Door").bounds().center);
+    s.run(LockerObject::kTurnSeconds + 0.1f);
+    ASSERT_TRUE(draggable("Room/Wardrobe/Upper Shelf/Spot 1/Green Shorts"));
+
+    saver().SaveTheState();
+    comeBack();
+
+    EXPECT_TRUE(person("Mia").transform().isChildOf(&at("Room/Chair A")));
+    GameObject* hat = s.find("Sun Hat");
+    ASSERT_NE(hat, nullptr) << "the hat is back where it was left, at the room's top";
+    EXPECT_NEAR(hat->transform().position().x, hatAt.x, 1e-3f);
+    EXPECT_NEAR(hat->transform().position().y, hatAt.y, 1e-3f);
+    EXPECT_EQ(component<LockerObject>("Room/Wardrobe/Hinge").CurrentState(), lockerState::close);
+    EXPECT_FALSE(draggable("Room/Wardrobe/Upper Shelf/Spot 1/Green Shorts"));
+    // The bar is shut again, so its people are not drawn (nor found among the drawn ones).
+    std::set<std::string> inBar;
+    for (CharacterManager* c : s.world().findObjectsOfType<CharacterManager>(true))
+        if (inTheBar(c->gameObject())) inBar.insert(c->gameObject().name);
+    EXPECT_EQ(inBar, (std::set<std::string>{"Leo", "Gran", "Sam", "Kit", "Ben"}));
+    for (const LogLine& line : Log::recorded()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
+TEST_F(ClothesShopVisits, TheSaveWithoutLeavingWritesWhatLeavingWouldAndLeavesTheShopAsItIs) {
+    openBar();
+    lookAt(where("Room/Changing Cabinet").x);
+    s.tap(component<SpriteRenderer>("Room/Changing Cabinet/Closed Curtain").bounds().center);
+    s.step(2);
+    ASSERT_TRUE(draggable("Room/Changing Cabinet/Inside/Hook Spot 1/Scarf"));
+
+    ASSERT_TRUE(saver().SaveWithoutLeaving());
+    const auto background = savedBytes();
+    EXPECT_TRUE(bar().isCharacterPanelOpen) << "the bar stays open";
+    EXPECT_TRUE(draggable("Room/Changing Cabinet/Inside/Hook Spot 1/Scarf")) << "the cabinet stays open";
+
+    saver().SaveTheState();
+    EXPECT_TRUE(savedBytes() == background) << "the same record as leaving";
+}
+
+TEST_F(ClothesShopVisits, AThingStillInTheFingerWhenTheShopIsSavedComesBackAtItsPlace) {
+    lookAt(where("Room/Hat Shelf").x);
+    const Vec3 from = where("Room/Hat Shelf/Spot 1/Top Hat");
+    s.fingerDown(from);
+    s.step();
+    s.fingerMove(from + Vec3(0, -4, 0));
+    s.step(3);
+    ASSERT_TRUE(ItemMover::selectedItem);
+    ASSERT_TRUE(saver().SaveWithoutLeaving());  // the window is closed mid-drag
+    s.fingerUp();
+    s.step();
+    comeBack();
+    EXPECT_NE(s.find("Room/Hat Shelf/Spot 1/Top Hat"), nullptr);
+}
 
 }  // namespace
 }  // namespace pb::test

@@ -192,7 +192,10 @@ TEST_F(FurnishedCopiesTest, SelectorsGiveListsInChildOrder) {
         {"name": "C", "tag": "spot", "components": [{"type": "TestMarker"}]}]},
       {"name": "P", "components": [{"type": "TestProbe", "points": {"childrenOf": "Room"}}]},
       {"name": "Q", "components": [{"type": "TestProbe", "points": {"childrenOf": "Room", "tag": "spot", "recursive": true}}]},
-      {"name": "L", "components": [{"type": "TestLists", "markers": {"childrenOf": "Room", "component": "TestMarker"}}]})"));
+      {"name": "L", "components": [{"type": "TestLists", "markers": {"childrenOf": "Room", "component": "TestMarker"}}]},
+      {"name": "Shelf Row", "children": [{"name": "S1"}, {"name": "S2"}]},
+      {"name": "M", "components": [{"type": "TestProbe", "points": [
+        "Room/B", {"childrenOf": "Shelf Row"}, {"childrenOf": "Room", "tag": "spot"}, "P"]}]})"));
     ASSERT_TRUE(r.ok) << r.error;
     auto names = [](const std::vector<Ref<GameObject>>& l) {
         std::vector<std::string> out;
@@ -201,6 +204,8 @@ TEST_F(FurnishedCopiesTest, SelectorsGiveListsInChildOrder) {
     };
     EXPECT_EQ(names(probe("P").points), (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(names(probe("Q").points), (std::vector<std::string>{"A", "A1", "C"}));
+    // Selectors and paths in one list: each selector's picks in its place.
+    EXPECT_EQ(names(probe("M").points), (std::vector<std::string>{"B", "S1", "S2", "A", "C", "P"}));
     auto& markers = get("L").getComponent<TestLists>()->markers;
     ASSERT_EQ(markers.size(), 2u);
     EXPECT_EQ(markers[1].get(), get("Room/C").getComponent<TestMarker>());
