@@ -187,6 +187,9 @@ void StateSaverAndLoader::firstVisitOrdering() {
 void StateSaverAndLoader::refreshAreas() {
     for (const Ref<PlacingObjectData>& area : arrayOfPlacingObjectsToRefresh) {
         if (!area) continue;
+        // A shut cupboard's area takes nothing: its things stay where they
+        // are inside, instead of falling out onto the floor.
+        if (Collider2D* c = area->gameObject().getComponent<Collider2D>(); c && !c->enabled()) continue;
         // Collected first: placing a thing moves it in the hierarchy.
         std::vector<Ref<Interactable>> things;
         for (Interactable* i : area->gameObject().getComponentsInChildren<Interactable>(false))

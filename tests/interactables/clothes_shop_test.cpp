@@ -711,10 +711,15 @@ TEST_F(ClothesShopVisits, WhatTheChildArrangedComesBackWithTheCupboardsShutAndTh
     s.run(LockerObject::kTurnSeconds + 0.1f);
     ASSERT_TRUE(draggable("Room/Wardrobe/Upper Shelf/Spot 1/Green Shorts"));
 
+    const Vec3 shortsAt = where("Room/Wardrobe/Upper Shelf/Spot 1/Green Shorts");
+    const Vec3 scarfAt = where("Room/Changing Cabinet/Inside/Hook Spot 1/Scarf");
     saver().SaveTheState();
     comeBack();
 
     EXPECT_TRUE(person("Mia").transform().isChildOf(&at("Room/Chair A")));
+    // The cupboards' things are still inside, where they were.
+    EXPECT_NEAR(Vec3::distance(where("Room/Wardrobe/Upper Shelf/Spot 1/Green Shorts"), shortsAt), 0, 1e-3f);
+    EXPECT_NEAR(Vec3::distance(where("Room/Changing Cabinet/Inside/Hook Spot 1/Scarf"), scarfAt), 0, 1e-3f);
     GameObject* hat = s.find("Sun Hat");
     ASSERT_NE(hat, nullptr) << "the hat is back where it was left, at the room's top";
     EXPECT_NEAR(hat->transform().position().x, hatAt.x, 1e-3f);
