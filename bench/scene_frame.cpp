@@ -60,6 +60,28 @@ double msPerFrame(Clock::time_point from, int frames) {
 
 // Steps `frames` frames, replaying the drag script when `drag` (from the top
 // whenever it ends), and returns the cost of one; `slowest` keeps the longest.
+// In the clothes shop a child takes the sun hat down to the floor and back up
+// to its shelf, carries the cat across the floor, and scrolls the shop.
+constexpr const char* kShopDrag = R"(wait 5
+down -3.9 2.9
+move 1 -3 30
+move -3.9 2.9 30
+up
+wait 20
+down 7.4 -3.1
+move 2 -2.5 25
+up
+wait 20
+down 6 -1
+move -1 -1 25
+up
+wait 20
+down -1 -1
+move 6 -1 25
+up
+wait 30
+)";
+
 // A scene, the drag its finger plays, and the headless frame it must stay
 // under while dragged (0: no target).
 struct BenchScene {
@@ -70,6 +92,7 @@ struct BenchScene {
 const BenchScene kScenes[] = {
     {"Playroom", kPlayroomDrag, 0},
     {"Sample", kPlayroomDrag, 0},
+    {"4. ClothesShop Scene", kShopDrag, 0.5},
 };
 
 double run(World& world, ScriptedInput& fingers, const char* drag, int frames, double& slowest) {
