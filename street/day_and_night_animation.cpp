@@ -31,7 +31,9 @@ PB_CLASS_STATE_RESET(DayAndNightAnimation, { DayAndNightAnimation::isDayTime = t
 
 namespace {
 
-SpriteRenderer* spriteOf(const Ref<GameObject>& obj) { return obj ? obj->getComponent<SpriteRenderer>() : nullptr; }
+SpriteRenderer* spriteOf(const Ref<GameObject>& obj) {
+    return obj ? obj->getComponent<SpriteRenderer>() : nullptr;
+}
 
 // Fades the first `count` entries (those there are) to `alpha`.
 void fadeAll(const std::vector<Ref<GameObject>>& list, int count, float alpha, float seconds) {
@@ -54,10 +56,11 @@ void switchOn(const Ref<GameObject>& obj) {
     if (auto* animator = obj->getComponent<Animator>()) animator->setEnabled(true);
 }
 
-void checkCount(const std::vector<Ref<GameObject>>& list, size_t wanted, const char* field, const std::string& who) {
+void checkCount(const std::vector<Ref<GameObject>>& list, size_t wanted, const char* field,
+                const std::string& who) {
     if (list.size() < wanted)
-        Log::error("DayAndNightAnimation on \"" + who + "\": " + field + " has " + std::to_string(list.size()) +
-                   " entries, the cycle uses " + std::to_string(wanted));
+        Log::error("DayAndNightAnimation on \"" + who + "\": " + field + " has " +
+                   std::to_string(list.size()) + " entries, the cycle uses " + std::to_string(wanted));
 }
 
 }  // namespace
@@ -100,7 +103,8 @@ void DayAndNightAnimation::EnableNightTime() {
     fadeOne(moon, 1, fadeSpeed);
     fadeAll(lampLights, kLamps, 1, fadeSpeed);
     fadeAll(carLights, kCarLights, 1, fadeSpeed);
-    tintAll(clouds, kClouds, Colour{kNightCloudGrey, kNightCloudGrey, kNightCloudGrey, kNightCloudAlpha}, fadeSpeed);
+    tintAll(clouds, kClouds, Colour{kNightCloudGrey, kNightCloudGrey, kNightCloudGrey, kNightCloudAlpha},
+            fadeSpeed);
     isDayTime = false;
 }
 

@@ -13,9 +13,9 @@ constexpr const char* kStreet = "2. Selection Scene";
 constexpr float kCoverSeconds = 0.8f;
 
 constexpr std::array<const char*, 12> kCatalogue = {
-    "1. MainMenu Scene",     "Fb Scene",           "2. Selection Scene",    "3. Resturant Scene",
-    "4. ClothesShop Scene",  "5. Hospital Scene",  "6. DentalOffice Scene", "7. EyeSpecialist Scene",
-    "8. MedicalShop Scene",  "9. Cargo Scene",     "10. Market Scene",      "11. CashRegister Scene"};
+    "1. MainMenu Scene",    "Fb Scene",          "2. Selection Scene",    "3. Resturant Scene",
+    "4. ClothesShop Scene", "5. Hospital Scene", "6. DentalOffice Scene", "7. EyeSpecialist Scene",
+    "8. MedicalShop Scene", "9. Cargo Scene",    "10. Market Scene",      "11. CashRegister Scene"};
 
 }  // namespace
 
@@ -29,7 +29,8 @@ void loadByNumber(int sceneNumber) {
     if (!world) return;
     std::string name = sceneNameFor(sceneNumber);
     if (name.empty()) {
-        Log::error("scene number " + std::to_string(sceneNumber) + " is not in the catalogue: going to the street");
+        Log::error("scene number " + std::to_string(sceneNumber) +
+                   " is not in the catalogue: going to the street");
         name = kStreet;
     } else if (!world->hasScene(name)) {
         Log::error("scene number " + std::to_string(sceneNumber) + " (\"" + name +

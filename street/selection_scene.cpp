@@ -30,7 +30,8 @@ PB_CLASS_STATE_RESET(AdvertFlag, { AdvertFlag::showAds = false; });
 namespace {
 
 // A random entry of a list, or none from an empty one.
-template <class T> T pick(const std::vector<T>& list) {
+template <class T>
+T pick(const std::vector<T>& list) {
     if (list.empty()) return T{};
     return list[static_cast<size_t>(Random::range(0, static_cast<int>(list.size())))];
 }
@@ -99,10 +100,7 @@ void SelectionScene::OnTouchBegin() {
 void SelectionScene::hop(GameObject& building) {
     Transform& t = building.transform();
     Vec3 rest = t.localScale();
-    Tween::scale(t, Vec3(rest.x * 1.06f, rest.y * 1.1f, rest.z), 0.14f)
-        .ease(Ease::OutQuad)
-        .yoyo()
-        .loops(2);
+    Tween::scale(t, Vec3(rest.x * 1.06f, rest.y * 1.1f, rest.z), 0.14f).ease(Ease::OutQuad).yoyo().loops(2);
 }
 
 Task SelectionScene::GoToScene(int index) {

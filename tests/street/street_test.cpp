@@ -50,7 +50,10 @@ protected:
         for (int n = 0; n < 12; ++n) {
             std::string name = SceneSeam::sceneNameFor(n);
             if (!s.world().hasScene(name))
-                s.world().registerSceneText(name, R"({"scene": ")" + name + R"(", "objects": [{"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]}]})");
+                s.world().registerSceneText(
+                    name,
+                    R"({"scene": ")" + name +
+                        R"(", "objects": [{"name": "Main Camera", "tag": "MainCamera", "components": [{"type": "Camera"}]}]})");
         }
         back = std::make_shared<HeldBack>(s.input());
         s.world().system<InputSystem>()->setSource(back);
@@ -64,7 +67,8 @@ protected:
     }
     // Runs until another scene is up (or the time is over); its name.
     std::string sceneAfter(float seconds) {
-        for (float t = 0; t < seconds && s.world().activeSceneName() == kStreet; t += Scenario::kFrame) s.step();
+        for (float t = 0; t < seconds && s.world().activeSceneName() == kStreet; t += Scenario::kFrame)
+            s.step();
         return s.world().activeSceneName();
     }
     // Scrolls the street so that x is in view: a finger slides along the road
@@ -109,10 +113,14 @@ struct Building {
     bool advert;
 };
 const Building kBuildings[] = {
-    {"1 Clothes Shop", "4. ClothesShop Scene", false},   {"2 Resturant", "3. Resturant Scene", true},
-    {"3 Hospital", "5. Hospital Scene", false},          {"4 Dental Office", "6. DentalOffice Scene", false},
-    {"5 Eye Specialist", "7. EyeSpecialist Scene", false}, {"6 Courier Shop", "9. Cargo Scene", true},
-    {"7 Medical Shop", "8. MedicalShop Scene", false},   {"8 Market", "10. Market Scene", false},
+    {"1 Clothes Shop", "4. ClothesShop Scene", false},
+    {"2 Resturant", "3. Resturant Scene", true},
+    {"3 Hospital", "5. Hospital Scene", false},
+    {"4 Dental Office", "6. DentalOffice Scene", false},
+    {"5 Eye Specialist", "7. EyeSpecialist Scene", false},
+    {"6 Courier Shop", "9. Cargo Scene", true},
+    {"7 Medical Shop", "8. MedicalShop Scene", false},
+    {"8 Market", "10. Market Scene", false},
     {"9 Cash Register", "11. CashRegister Scene", false},
 };
 
@@ -147,12 +155,13 @@ TEST_F(StreetTest, TheBuildingsSitSideBySideAndATapBesideThemOrADragEntersNothin
     const auto& list = selection->selectBuilding;
     ASSERT_EQ(list.size(), 9u);
     for (size_t i = 1; i < list.size(); ++i) {
-        Bounds2 a = list[i - 1]->getComponent<BoxCollider2D>()->bounds(), b = list[i]->getComponent<BoxCollider2D>()->bounds();
+        Bounds2 a = list[i - 1]->getComponent<BoxCollider2D>()->bounds(),
+                b = list[i]->getComponent<BoxCollider2D>()->bounds();
         EXPECT_GE(b.min().x - a.max().x, 0.3f) << list[i]->name << ": a gap a finger can find";
     }
     Vec3 c = centreOf("2 Resturant");
-    s.tap({c.x, 4.6f});   // the sky above it
-    s.tap({c.x, -3.5f});  // the road below it
+    s.tap({c.x, 4.6f});                 // the sky above it
+    s.tap({c.x, -3.5f});                // the road below it
     s.drag(c, c + Vec3(-4, 0, 0), 12);  // a drag that starts on it slides the street
     s.run(4);
     EXPECT_FALSE(selection->isStopped());
@@ -190,7 +199,8 @@ TEST_F(StreetTest, NightComesAtDelayTimeAndDayAtTwiceItAndTheStreetChangesWithIt
     EXPECT_EQ(alpha("Street/Sun"), 0.f);
     EXPECT_EQ(alpha("Street/Moon"), 1.f);
     for (const auto& lamp : cycle->lampLights) EXPECT_EQ(lamp->getComponent<SpriteRenderer>()->colour.a, 1.f);
-    for (const auto& light : cycle->carLights) EXPECT_EQ(light->getComponent<SpriteRenderer>()->colour.a, 1.f);
+    for (const auto& light : cycle->carLights)
+        EXPECT_EQ(light->getComponent<SpriteRenderer>()->colour.a, 1.f);
     Colour cloud = s.get("Street/Clouds/Cloud 3").getComponent<SpriteRenderer>()->colour;
     EXPECT_NEAR(cloud.r, 200.f / 255.f, 1e-4f);
     EXPECT_NEAR(cloud.a, 137.f / 255.f, 1e-4f);
@@ -211,10 +221,10 @@ TEST_F(StreetTest, NightComesAtDelayTimeAndDayAtTwiceItAndTheStreetChangesWithIt
 TEST_F(StreetTest, CarsSetOffEveryFiveSecondsAndCrowsFromFiveSecondsOnOncePerVisit) {
     // When each animator came on, in seconds from the start of the street.
     std::map<std::string, float> started;
-    const std::vector<std::string> movers = {"Traffic/Left Car 1",  "Traffic/Left Car 2", "Traffic/Left Car 3",
-                                             "Traffic/Right Car 1", "Traffic/Right Car 2", "Birds/Crow 1",
-                                             "Birds/Crow 2",        "Birds/Crow 3",        "Birds/Parrot 1",
-                                             "Birds/Parrot 2"};
+    const std::vector<std::string> movers = {
+        "Traffic/Left Car 1",  "Traffic/Left Car 2", "Traffic/Left Car 3", "Traffic/Right Car 1",
+        "Traffic/Right Car 2", "Birds/Crow 1",       "Birds/Crow 2",       "Birds/Crow 3",
+        "Birds/Parrot 1",      "Birds/Parrot 2"};
     float t = 2 * Scenario::kFrame;  // SetUp's frames
     auto look = [&] {
         for (const auto& m : movers)
@@ -226,11 +236,11 @@ TEST_F(StreetTest, CarsSetOffEveryFiveSecondsAndCrowsFromFiveSecondsOnOncePerVis
         t += Scenario::kFrame;
         look();
     }
-    const std::map<std::string, float> expected = {
-        {"Traffic/Left Car 1", 0},  {"Traffic/Left Car 2", 5},  {"Traffic/Left Car 3", 10},
-        {"Traffic/Right Car 1", 0}, {"Traffic/Right Car 2", 5}, {"Birds/Crow 1", 5},
-        {"Birds/Crow 2", 10},       {"Birds/Crow 3", 15},       {"Birds/Parrot 1", 0},
-        {"Birds/Parrot 2", 3}};
+    const std::map<std::string, float> expected = {{"Traffic/Left Car 1", 0},  {"Traffic/Left Car 2", 5},
+                                                   {"Traffic/Left Car 3", 10}, {"Traffic/Right Car 1", 0},
+                                                   {"Traffic/Right Car 2", 5}, {"Birds/Crow 1", 5},
+                                                   {"Birds/Crow 2", 10},       {"Birds/Crow 3", 15},
+                                                   {"Birds/Parrot 1", 0},      {"Birds/Parrot 2", 3}};
     for (const auto& [m, at] : expected) {
         ASSERT_TRUE(started.count(m)) << m << " never set off";
         EXPECT_NEAR(started[m], at, 0.1f) << m;
