@@ -9,6 +9,9 @@
 #include <filesystem>
 
 #include "flow/loading_scene.h"
+#include "flow/main_menu.h"
+#include "interactables/placement_reactions.h"
+#include "platform/render/camera.h"
 #include "flow/screen_fader.h"
 #include "flow/transitions.h"
 #include "flow_kit.h"
@@ -183,6 +186,38 @@ TEST_F(TransitionsTest, TheBuildingMusicIsKeptAcrossLoadsAndANewOneReplacesIt) {
     for (GameObject* root : s.world().roots()) alive += root->name == "Music" && !root->isDestroyPending();
     EXPECT_EQ(alive, 1);
     EXPECT_EQ(MainScene::BgMusic.get(), s.find("Music"));
+}
+
+// The shared back button as a building copies it: its click goes through
+// the loading screen to the street after saving, its back key straight there.
+TEST_F(TransitionsTest, TheBackButtonTemplateLeadsABuildingBackToTheStreet) {
+    enter("Back Shop", R"(, {"template": "BackButton"})");
+    UiRect r = uiVisibleRectOf(s.get("BackButton/Back Button"));
+    EXPECT_LT(r.x, 100.f) << "top left";
+    EXPECT_GT(r.y + r.h, Canvas::kReferenceHeight - 100.f);
+    s.fingerDownScreen(Canvas::canvasToScreen({r.x + r.w / 2, r.y + r.h / 2}));
+    s.step();
+    s.fingerUp();
+    s.step();
+    EXPECT_EQ(countPlayed("synth:button"), 1);
+    ASSERT_TRUE(runUntilScene(s, "LoadingScene", 2.f));
+    EXPECT_TRUE(hasSaveFile("Back Shop"));
+    EXPECT_EQ(LoadingScene::SceneNumber, 2);
+
+    enter("Back Shop", R"(, {"template": "BackButton"})");
+    std::filesystem::remove(SaveFileStore::pathFor("Back Shop"));
+    s.pressBack();
+    s.step();
+    EXPECT_EQ(s.world().activeSceneName(), "2. Selection Scene");
+    EXPECT_TRUE(hasSaveFile("Back Shop"));
+}
+
+TEST_F(TransitionsTest, TheAspectScriptFixesTheViewAndAnEmptySeatClearsTheSeatFlag) {
+    enter("Seat Room", R"(, {"name": "Seat Point"}, {"name": "Aspect", "components": [{"type": "ResolutionScript", "seatPoint": "Seat Point"}]})");
+    EXPECT_FLOAT_EQ(Camera::main()->aspect(), MainMenu::kAspect);
+    seatScript::seating = true;
+    s.step();
+    EXPECT_FALSE(seatScript::seating);
 }
 
 }  // namespace
