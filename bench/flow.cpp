@@ -26,7 +26,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kMenuTargetMs = 500, kChangeTargetMs = 100;
 
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 }  // namespace
 
 int main() {
@@ -60,10 +62,10 @@ int main() {
                 menuMs > kMenuTargetMs ? "  OVER" : "");
 
     std::vector<std::string> route = {"LoadingScene", "Fb Scene", "Fb Ad"};
-    for (const char* building : {"2. Selection Scene", "3. Resturant Scene", "4. ClothesShop Scene",
-                                 "5. Hospital Scene", "6. DentalOffice Scene", "7. EyeSpecialist Scene",
-                                 "8. MedicalShop Scene", "9. Cargo Scene", "10. Market Scene",
-                                 "11. CashRegister Scene"}) {
+    for (const char* building :
+         {"2. Selection Scene", "3. Resturant Scene", "4. ClothesShop Scene", "5. Hospital Scene",
+          "6. DentalOffice Scene", "7. EyeSpecialist Scene", "8. MedicalShop Scene", "9. Cargo Scene",
+          "10. Market Scene", "11. CashRegister Scene"}) {
         if (!world.hasScene(building)) continue;
         route.push_back("LoadingScene");
         route.push_back(building);

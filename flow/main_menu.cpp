@@ -99,7 +99,8 @@ void MainMenu::keepMusic() {
 void MainMenu::startEntrance() { entranceStep(0); }
 
 void MainMenu::entranceStep(int step) {
-    static const Vec3 kPlaces[] = {{-4.96f, -2.05f, 0}, {-2.77f, -3.43f, 0}, {2.58f, -3.43f, 0}, {4.98f, -2.05f, 0}};
+    static const Vec3 kPlaces[] = {
+        {-4.96f, -2.05f, 0}, {-2.77f, -3.43f, 0}, {2.58f, -3.43f, 0}, {4.98f, -2.05f, 0}};
     const Ref<GameObject>* walkers[] = {&rabbit, &cat, &monkey, &fox};
     Ref<MainMenu> self(this);
     auto then = [self, step](Ref<GameObject> who) {

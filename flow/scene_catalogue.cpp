@@ -8,9 +8,9 @@ namespace pb::SceneCatalogue {
 
 namespace {
 constexpr std::array<std::string_view, kCount> kNames = {
-    "1. MainMenu Scene",     "Fb Scene",           "2. Selection Scene", "3. Resturant Scene",
-    "4. ClothesShop Scene",  "5. Hospital Scene",  "6. DentalOffice Scene", "7. EyeSpecialist Scene",
-    "8. MedicalShop Scene",  "9. Cargo Scene",     "10. Market Scene",   "11. CashRegister Scene"};
+    "1. MainMenu Scene",    "Fb Scene",          "2. Selection Scene",    "3. Resturant Scene",
+    "4. ClothesShop Scene", "5. Hospital Scene", "6. DentalOffice Scene", "7. EyeSpecialist Scene",
+    "8. MedicalShop Scene", "9. Cargo Scene",    "10. Market Scene",      "11. CashRegister Scene"};
 }  // namespace
 
 std::optional<std::string_view> nameOf(int number) {

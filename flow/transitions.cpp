@@ -96,7 +96,8 @@ Task GoToNextSceneDirect::LoadAfterCurtain() {
 void GoToNextSceneScript::start() { bindOwnClick<&GoToNextSceneScript::GoToNextScene>(*this); }
 
 void GoToNextSceneScript::GoToNextScene() {
-    if (SoundManager* sounds = SoundManager::instance.get()) sounds->PlayEffect(clickSound ? clickSound : sounds->buttonClick);
+    if (SoundManager* sounds = SoundManager::instance.get())
+        sounds->PlayEffect(clickSound ? clickSound : sounds->buttonClick);
     startCoroutine(NextScene());
 }
 
@@ -172,7 +173,8 @@ void MainScene::awake() {
 
 void MainScene::start() {
     BgMusic = bgMusicInstance;
-    if (World* world = World::current(); world && bgMusicInstance) world->dontDestroyOnLoad(bgMusicInstance.get());
+    if (World* world = World::current(); world && bgMusicInstance)
+        world->dontDestroyOnLoad(bgMusicInstance.get());
 }
 
 }  // namespace pb

@@ -26,7 +26,8 @@ int countPlayed(const std::string& clip) {
 
 std::string toyAt(const std::string& name, const std::string& emoji) {
     return R"({"name": ")" + name + R"(", "layer": "InteractableObject", "components": [
-      {"type": "SpriteRenderer", "sprite": "emoji:)" + emoji + R"(", "sortingOrder": 60}, {"type": "BoxCollider2D", "size": [0.9, 0.9]},
+      {"type": "SpriteRenderer", "sprite": "emoji:)" +
+           emoji + R"(", "sortingOrder": 60}, {"type": "BoxCollider2D", "size": [0.9, 0.9]},
       {"type": "Interactable", "arrayOfAreasToCollideWith": ["Cupboard Shelf"]}]})";
 }
 
@@ -75,7 +76,8 @@ protected:
     Scenario s;
 };
 
-const char* kLockingDoor = R"("hasPlacingObject": true, "placingObject": ["Cupboard Shelf"], "hasPoints": true, "points": ["Hook"])";
+const char* kLockingDoor =
+    R"("hasPlacingObject": true, "placingObject": ["Cupboard Shelf"], "hasPoints": true, "points": ["Hook"])";
 
 TEST_F(DoorTest, ASlidingDoorTakesNoTapsWhileItMoves) {
     enter(kLockingDoor);

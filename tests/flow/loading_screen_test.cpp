@@ -20,7 +20,8 @@ namespace {
 class LoadingScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (int n = 2; n < SceneCatalogue::kCount; ++n) registerStandIn(s, std::string(*SceneCatalogue::nameOf(n)));
+        for (int n = 2; n < SceneCatalogue::kCount; ++n)
+            registerStandIn(s, std::string(*SceneCatalogue::nameOf(n)));
         ASSERT_TRUE(s.loadText(roomScene("Start Room")));
         s.step();
     }
@@ -50,7 +51,8 @@ TEST_F(LoadingScreenTest, EveryNumberLeadsToItsSceneAndOthersToTheStreetWithAnEr
         Log::clearRecorded();
         enterLoading(c.number);
         EXPECT_EQ(LoadingScene::SceneNumber, c.number);
-        EXPECT_TRUE(runUntilScene(s, c.scene, 2.5f)) << c.number << " ends on " << s.world().activeSceneName();
+        EXPECT_TRUE(runUntilScene(s, c.scene, 2.5f))
+            << c.number << " ends on " << s.world().activeSceneName();
         EXPECT_EQ(s.logHas("is not in the catalogue"), c.error) << c.number;
         ASSERT_TRUE(s.loadText(roomScene("Start Room")));
     }

@@ -3,10 +3,11 @@
 // one menu music object however often the child comes back, the exit prompt
 // (back and the door button), and play leading through the loading screen
 // to the street without saving the menu.
+#include "flow/main_menu.h"
+
 #include <gtest/gtest.h>
 
 #include "flow/loading_scene.h"
-#include "flow/main_menu.h"
 #include "flow_kit.h"
 #include "platform/audio/audio.h"
 #include "platform/io/services.h"
@@ -43,7 +44,8 @@ protected:
     bool shown(const std::string& path) { return s.get(path).activeInHierarchy(); }
     int menuMusicObjects() {
         int n = 0;
-        for (GameObject* root : s.world().roots()) n += root->name == "Menu Music" && !root->isDestroyPending();
+        for (GameObject* root : s.world().roots())
+            n += root->name == "Menu Music" && !root->isDestroyPending();
         return n;
     }
     Scenario s;
@@ -97,7 +99,8 @@ TEST_F(MainMenuTest, TheAnimalsComeInOneAfterAnotherAndPlayWorksAfterEightAndAHa
     EXPECT_TRUE(play.interactable);
     EXPECT_TRUE(menu.isEntranceDone());
     EXPECT_NEAR(s.get("Animals/Fox").transform().position().x, 4.98f, 1e-3f);
-    EXPECT_NEAR(s.get("Menu Canvas/Title").transform().localScale().x, 1.f, 0.05f) << "grown; its sway breathes about 1";
+    EXPECT_NEAR(s.get("Menu Canvas/Title").transform().localScale().x, 1.f, 0.05f)
+        << "grown; its sway breathes about 1";
     EXPECT_TRUE(s.get("Menu Canvas/Title").getComponent<Animator>()->enabled());
     EXPECT_TRUE(s.get("Menu Canvas/Play").getComponent<Animator>()->enabled());
 }
@@ -108,7 +111,8 @@ TEST_F(MainMenuTest, PlayLeadsToTheStreetWithoutSavingAndOneMusicPlaysAfterComin
     s.run(8.6f);
     s.get("Menu Canvas/Play").getComponent<UiButton>()->click();
     EXPECT_FALSE(menu.showedBanner()) << "Play hides the menu's banner";
-    EXPECT_FALSE(s.get("Menu Canvas/Play").getComponent<UiButton>()->interactable) << "click() stops the button";
+    EXPECT_FALSE(s.get("Menu Canvas/Play").getComponent<UiButton>()->interactable)
+        << "click() stops the button";
     ASSERT_TRUE(runUntilScene(s, "LoadingScene", 2.f));
     EXPECT_EQ(LoadingScene::SceneNumber, 2);
     ASSERT_TRUE(runUntilScene(s, "2. Selection Scene", 2.5f));

@@ -3,6 +3,8 @@
 // back key (once while held, even with the platform's key repeat), the
 // screen cover's opacity over time, the cheering button and the kept
 // building music.
+#include "flow/transitions.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +12,11 @@
 
 #include "flow/loading_scene.h"
 #include "flow/main_menu.h"
-#include "interactables/placement_reactions.h"
-#include "platform/render/camera.h"
 #include "flow/screen_fader.h"
-#include "flow/transitions.h"
 #include "flow_kit.h"
+#include "interactables/placement_reactions.h"
 #include "platform/audio/audio.h"
+#include "platform/render/camera.h"
 #include "platform/render/overlay.h"
 #include "platform/ui/ui.h"
 
@@ -66,7 +67,8 @@ const char* kDirectButton = R"(,
 
 TEST_F(TransitionsTest, ADirectButtonPressedTwiceClicksSavesAndLoadsOnce) {
     enter("Direct Shop", kDirectButton);
-    EXPECT_EQ(s.get("Curtain").getComponent<Animator>()->currentState(), "Still") << "the curtain opened at the start";
+    EXPECT_EQ(s.get("Curtain").getComponent<Animator>()->currentState(), "Still")
+        << "the curtain opened at the start";
     button("Canvas/Go").click();
     std::filesystem::remove(SaveFileStore::pathFor("Direct Shop"));
     button("Canvas/Go").click();
@@ -114,7 +116,9 @@ TEST_F(TransitionsTest, TheBackKeyHeldOverFramesSavesAndLoadsOnce) {
     auto back = std::make_shared<RepeatingBack>();
     s.world().system<InputSystem>()->setSource(back);
     // A scene name that cannot load keeps the room, so a second use would show.
-    enter("Back Shop", R"(, {"name": "Back", "components": [{"type": "BackButtonScript", "goToSceneName": "No Such Street"}]})");
+    enter(
+        "Back Shop",
+        R"(, {"name": "Back", "components": [{"type": "BackButtonScript", "goToSceneName": "No Such Street"}]})");
     Log::clearRecorded();
     back->held = true;
     s.step();
@@ -123,13 +127,16 @@ TEST_F(TransitionsTest, TheBackKeyHeldOverFramesSavesAndLoadsOnce) {
     std::filesystem::remove(SaveFileStore::pathFor("Back Shop"));
     s.step(20);
     EXPECT_FALSE(hasSaveFile("Back Shop")) << "saved again while the key was held";
-    int asked = static_cast<int>(std::count_if(Log::recorded().begin(), Log::recorded().end(), [](const LogLine& l) {
-        return l.text.find("No Such Street") != std::string::npos;
-    }));
+    int asked =
+        static_cast<int>(std::count_if(Log::recorded().begin(), Log::recorded().end(), [](const LogLine& l) {
+            return l.text.find("No Such Street") != std::string::npos;
+        }));
     EXPECT_EQ(asked, 1) << "the scene was asked for more than once";
 
     // A real street: the back key goes there at once, with no loading screen.
-    enter("Back Shop", R"(, {"name": "Back", "components": [{"type": "BackButtonScript", "goToSceneName": "2. Selection Scene"}]})");
+    enter(
+        "Back Shop",
+        R"(, {"name": "Back", "components": [{"type": "BackButtonScript", "goToSceneName": "2. Selection Scene"}]})");
     back->held = true;
     s.step();
     EXPECT_EQ(s.world().activeSceneName(), "2. Selection Scene");
@@ -173,7 +180,8 @@ TEST_F(TransitionsTest, TheCheerButtonPlaysASoundASparkleAndACheerHalfASecondLat
 }
 
 TEST_F(TransitionsTest, TheBuildingMusicIsKeptAcrossLoadsAndANewOneReplacesIt) {
-    const char* music = R"(, {"name": "Music", "components": [{"type": "AudioSource", "clip": "synth:music_building", "loop": true, "playOnAwake": true}]},
+    const char* music =
+        R"(, {"name": "Music", "components": [{"type": "AudioSource", "clip": "synth:music_building", "loop": true, "playOnAwake": true}]},
   {"name": "Keeper", "components": [{"type": "MainScene", "bgMusicInstance": "Music"}]})";
     enter("Music Room", music);
     GameObject* first = s.find("Music");
@@ -213,7 +221,9 @@ TEST_F(TransitionsTest, TheBackButtonTemplateLeadsABuildingBackToTheStreet) {
 }
 
 TEST_F(TransitionsTest, TheAspectScriptFixesTheViewAndAnEmptySeatClearsTheSeatFlag) {
-    enter("Seat Room", R"(, {"name": "Seat Point"}, {"name": "Aspect", "components": [{"type": "ResolutionScript", "seatPoint": "Seat Point"}]})");
+    enter(
+        "Seat Room",
+        R"(, {"name": "Seat Point"}, {"name": "Aspect", "components": [{"type": "ResolutionScript", "seatPoint": "Seat Point"}]})");
     EXPECT_FLOAT_EQ(Camera::main()->aspect(), MainMenu::kAspect);
     seatScript::seating = true;
     s.step();
