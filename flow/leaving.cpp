@@ -26,7 +26,7 @@ void closeCover() {
 
 float coverWait() {
     if (ScreenFader* fader = ScreenFader::instance.get()) return fader->FadingSpeed;
-    return ScreenFader().FadingSpeed;
+    return ScreenFader::kDefaultFadingSpeed;
 }
 
 }  // namespace pb::Leaving

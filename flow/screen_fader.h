@@ -20,8 +20,9 @@ public:
     // replaced by the cover's.
     SpritePtr FadingTexture;
     Colour colour = Colour::white();
+    static constexpr float kDefaultFadingSpeed = 0.8f;
     // Opacity change per second; transitions also wait this many seconds.
-    float FadingSpeed = 0.8f;
+    float FadingSpeed = kDefaultFadingSpeed;
 
     void awake() override;
     void onDestroy() override;
