@@ -83,7 +83,7 @@ TEST_F(DoorTest, ASlidingDoorTakesNoTapsWhileItMoves) {
     enter(kLockingDoor);
     DoorScript& glass = door("Glass Door");
     Animator& wings = *s.get("Glass Door/Wings").getComponent<Animator>();
-    s.tap({-5.5f, 0.5f});
+    s.tap({-5.02f, 0.5f});  // by the middle, where the wings meet
     EXPECT_TRUE(glass.isSlidingDoorOpen());
     EXPECT_TRUE(wings.enabled());
     EXPECT_EQ(wings.currentState(), "OpenDoorAnimation");
