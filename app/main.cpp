@@ -33,7 +33,8 @@ constexpr float kHeadlessFrame = 1.f / 60.f;
 // An input script longer than this is a mistake (a day of frames with a
 // command on each is a few megabytes).
 constexpr std::uintmax_t kMaxInputScriptBytes = 16u << 20;
-// The scenes the game may start on, best first, until the menus exist.
+// The game starts on the main menu; a content folder without one (a test's
+// own folder) starts on the playroom or the sample room.
 const char* kStartScenes[] = {"1. MainMenu Scene", "Playroom", "Sample"};
 
 // A scene named on the command line: a registered name, or a scene file.
