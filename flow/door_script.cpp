@@ -3,7 +3,8 @@
 #include "core/interactable.h"
 #include "core/placing_object_data.h"
 #include "core/sound_manager.h"
-#include "flow/advert_seam.h"
+#include "ads/game_manager.h"
+#include "ads/mob_ads_network.h"
 #include "flow/leaving.h"
 #include "flow/loading_scene.h"
 #include "platform/anim/animator.h"
@@ -136,7 +137,7 @@ void DoorScript::checkChild() {
 }
 
 Task DoorScript::GoToNextScene() {
-    if (SceneNumber == 6 || SceneNumber == 7) AdvertSeam::showAds = true;
+    if (SceneNumber == 6 || SceneNumber == 7) GameManager::showAds = true;
     stop = true;
     co_await wait(0.8f);
     Leaving::closeCover();

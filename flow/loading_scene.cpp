@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "flow/advert_seam.h"
+#include "ads/game_manager.h"
+#include "ads/mob_ads_network.h"
 #include "flow/leaving.h"
 #include "flow/scene_catalogue.h"
 #include "platform/core/statics.h"
@@ -65,13 +66,13 @@ void LoadingScene::start() {
     if (LoadingBar) LoadingBar->fillAmount = 0;
     barFilled = false;
     LoadingTime = 0.6f;
-    bool advertNext = AdvertSeam::showAds;
+    bool advertNext = GameManager::showAds;
     if (numText) numText->setActive(!advertNext);
     if (adsText) adsText->setActive(advertNext);
-    AdvertSeam::showAds = false;
+    GameManager::showAds = false;
     if (online()) {
         banner = true;
-        AdvertSeam::showBanner();
+        if (MobAdsNetwork::instance) MobAdsNetwork::instance->showBanner();
     }
 }
 
@@ -87,7 +88,7 @@ void LoadingScene::update() {
 void LoadingScene::goToNextScene() {
     if (banner) {
         banner = false;
-        AdvertSeam::hideBanner();
+        if (MobAdsNetwork::instance) MobAdsNetwork::instance->HideBanner();
     }
     Leaving::loadByName(SceneCatalogue::destinationOf(SceneNumber));
 }

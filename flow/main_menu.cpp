@@ -1,6 +1,9 @@
 #include "flow/main_menu.h"
 
-#include "flow/advert_seam.h"
+#include "flow/transitions.h"
+
+#include "ads/game_manager.h"
+#include "ads/mob_ads_network.h"
 #include "interactables/placement_reactions.h"
 #include "platform/core/log.h"
 #include "platform/core/statics.h"
@@ -79,10 +82,10 @@ void MainMenu::start() {
         opened = true;
     }
     Settings::setInt(kConsentKey, 1);
-    AdvertSeam::initializeAds();
+    if (MobAdsNetwork::instance) MobAdsNetwork::instance->InitializeAds();
     if (online()) {
         banner = true;
-        AdvertSeam::showBanner();
+        if (MobAdsNetwork::instance) MobAdsNetwork::instance->showBanner();
     }
 }
 
@@ -90,6 +93,11 @@ void MainMenu::keepMusic() {
     World* world = World::current();
     if (!world) return;
     if (GameObject* kept = bgMusic.get(); kept && kept != bgMusicInstance.get()) world->destroy(kept);
+    // A building's music kept from the last visit stops: the menu plays its own.
+    if (GameObject* building = MainScene::BgMusic.get(); building && building != bgMusicInstance.get()) {
+        world->destroy(building);
+        MainScene::BgMusic = nullptr;
+    }
     bgMusic = bgMusicInstance;
     if (bgMusicInstance) world->dontDestroyOnLoad(bgMusicInstance.get());
 }
@@ -150,7 +158,7 @@ void MainMenu::OnClickPP() {
 
 void MainMenu::Play() {
     if (!banner) return;
-    AdvertSeam::hideBanner();
+    if (MobAdsNetwork::instance) MobAdsNetwork::instance->HideBanner();
     banner = false;
 }
 
@@ -195,7 +203,7 @@ void ResolutionScript::start() {
     World* world = World::current();
     if (!world) return;
     const std::string& scene = world->activeSceneName();
-    if (scene == "6. DentalOffice Scene" || scene == "7. EyeSpecialist Scene") AdvertSeam::showInterstitial();
+    if (scene == "6. DentalOffice Scene" || scene == "7. EyeSpecialist Scene") if (MobAdsNetwork::instance) MobAdsNetwork::instance->ShowInterstitial();
 }
 
 void ResolutionScript::update() {

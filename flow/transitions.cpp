@@ -1,5 +1,7 @@
 #include "flow/transitions.h"
 
+#include "flow/main_menu.h"
+
 #include "core/sound_manager.h"
 #include "flow/leaving.h"
 #include "flow/loading_scene.h"
@@ -165,9 +167,16 @@ void SplashController::playState(const AnimationClipPtr& clip) {
 // ---- MainScene ---------------------------------------------------------------------
 
 void MainScene::awake() {
+    World* world = World::current();
     if (GameObject* kept = BgMusic.get(); kept && kept != bgMusicInstance.get()) {
-        if (World* world = World::current()) world->destroy(kept);
+        if (world) world->destroy(kept);
         BgMusic = nullptr;
+    }
+    // A scene with its own music takes over from the menu's, so that two
+    // tunes never play at once; the next menu brings its music back.
+    if (GameObject* menu = MainMenu::bgMusic.get(); menu && world) {
+        world->destroy(menu);
+        MainMenu::bgMusic = nullptr;
     }
 }
 

@@ -11,8 +11,10 @@
 #include "platform/render/camera.h"
 #include "platform/scene/fields.h"
 #include "platform/tween/tween.h"
-#include "street/advert_flag.h"
-#include "street/scene_seam.h"
+#include "ads/game_manager.h"
+#include "flow/loading_scene.h"
+#include "flow/scene_catalogue.h"
+#include "flow/screen_fader.h"
 
 namespace pb {
 
@@ -25,7 +27,6 @@ PB_COMPONENT(SelectionScene, Component) {
     f.sameLength("selectBuilding", "buildingSceneNumber");
 }
 
-PB_CLASS_STATE_RESET(AdvertFlag, { AdvertFlag::showAds = false; });
 
 namespace {
 
@@ -55,7 +56,7 @@ bool opensWithAnAdvert(const std::string& name) { return name == "2 Resturant" |
 
 void SelectionScene::update() {
     // Held back (or a press seen this frame): the main menu, every frame.
-    if (shouldGoToMenu()) SceneSeam::loadByNumber(0);
+    if (shouldGoToMenu()) LoadingScene::LoadScene(SceneCatalogue::kMainMenu);
 
     if (Input::getMouseButtonDown(0)) {
         pressed = true;
@@ -85,7 +86,7 @@ void SelectionScene::OnTouchBegin() {
             continue;
         }
         if (!box->bounds().contains(location)) continue;
-        if (opensWithAnAdvert(building->name)) AdvertFlag::showAds = true;
+        if (opensWithAnAdvert(building->name)) GameManager::showAds = true;
         stop = true;
         if (SoundManager::instance) SoundManager::instance->PlayEffect(pick(audioClipList));
         if (ParticleSystem* sparkle = pick(effectPS).get()) {
@@ -107,14 +108,18 @@ Task SelectionScene::GoToScene(int index) {
     co_await wait(kCheerDelay);
     if (SoundManager::instance) SoundManager::instance->PlayEffect(pick(cheerUpSounds));
     co_await wait(kCoverDelay);
-    float coverSeconds = SceneSeam::closeCover();
+    float coverSeconds = ScreenFader::kDefaultFadingSpeed;
+    if (ScreenFader* cover = ScreenFader::instance.get()) {
+        cover->sceneLoaded(1);
+        coverSeconds = cover->FadingSpeed;
+    }
     if (StateSaverAndLoader::instance) StateSaverAndLoader::instance->SaveTheState();
     co_await waitRealtime(coverSeconds);
     if (index < 0 || index >= static_cast<int>(buildingSceneNumber.size())) {
         Log::error("SelectionScene: building " + std::to_string(index) + " has no scene number");
         co_return;
     }
-    SceneSeam::loadByNumber(buildingSceneNumber[static_cast<size_t>(index)]);
+    LoadingScene::LoadScene(buildingSceneNumber[static_cast<size_t>(index)]);
 }
 
 }  // namespace pb

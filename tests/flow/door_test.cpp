@@ -9,7 +9,7 @@
 
 #include "core/interactable.h"
 #include "core/placing_object_data.h"
-#include "flow/advert_seam.h"
+#include "ads/game_manager.h"
 #include "flow/door_script.h"
 #include "flow/loading_scene.h"
 #include "flow_kit.h"
@@ -132,7 +132,7 @@ TEST_F(DoorTest, AShutHingedDoorLocksWhatIsBehindItAndOpeningUnlocksItHalfASecon
 TEST_F(DoorTest, ADoorIntoTheEyeSpecialistRaisesTheAdvertFlagSavesAndGoesThroughTheLoadingScreen) {
     enter(R"("gotoNextScene": true, "SceneNumber": 7)");
     s.tap({5, 0.5f});
-    EXPECT_TRUE(AdvertSeam::showAds);
+    EXPECT_TRUE(GameManager::showAds);
     EXPECT_TRUE(door("Cupboard Door").isBusy()) << "no more taps";
     s.run(0.7f);
     EXPECT_FALSE(hasSaveFile("Door Room"));
@@ -150,7 +150,7 @@ TEST_F(DoorTest, ADoorIntoTheEyeSpecialistRaisesTheAdvertFlagSavesAndGoesThrough
 TEST_F(DoorTest, ADoorIntoTheHospitalLeavesTheAdvertFlagAlone) {
     enter(R"("gotoNextScene": true, "SceneNumber": 5)");
     s.tap({5, 0.5f});
-    EXPECT_FALSE(AdvertSeam::showAds);
+    EXPECT_FALSE(GameManager::showAds);
     ASSERT_TRUE(runUntilScene(s, "LoadingScene", 2.f));
     EXPECT_EQ(LoadingScene::SceneNumber, 5);
 }

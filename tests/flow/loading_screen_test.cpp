@@ -5,7 +5,7 @@
 // street.
 #include <gtest/gtest.h>
 
-#include "flow/advert_seam.h"
+#include "ads/game_manager.h"
 #include "flow/loading_scene.h"
 #include "flow/scene_catalogue.h"
 #include "flow/screen_fader.h"
@@ -84,11 +84,11 @@ TEST_F(LoadingScreenTest, ALongFrameFillsTheBarToOneAndTheTextToOneHundred) {
 }
 
 TEST_F(LoadingScreenTest, TheAdvertCaptionShowsOnceWhenTheFlagIsUpAndClearsIt) {
-    AdvertSeam::showAds = true;
+    GameManager::showAds = true;
     enterLoading(6);
     EXPECT_TRUE(s.get("Canvas/Ads Text").activeSelf());
     EXPECT_FALSE(s.get("Canvas/Num Text").activeSelf());
-    EXPECT_FALSE(AdvertSeam::showAds);
+    EXPECT_FALSE(GameManager::showAds);
     ASSERT_TRUE(runUntilScene(s, "6. DentalOffice Scene", 2.5f));
     enterLoading(5);
     EXPECT_FALSE(s.get("Canvas/Ads Text").activeSelf()) << "the next loading screen shows the plain caption";

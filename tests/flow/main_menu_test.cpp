@@ -4,6 +4,7 @@
 // (back and the door button), and play leading through the loading screen
 // to the street without saving the menu.
 #include "flow/main_menu.h"
+#include "flow/transitions.h"
 
 #include <gtest/gtest.h>
 
@@ -32,8 +33,7 @@ public:
 class MainMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerStandIn(s, "2. Selection Scene");
-        registerStandIn(s, "4. ClothesShop Scene");
+        registerStandIn(s, "2. Selection Scene");  // the real clothes shop brings its own music
     }
     MainMenu& startMenu() {
         EXPECT_TRUE(s.loadScene("1. MainMenu Scene"));
@@ -121,12 +121,17 @@ TEST_F(MainMenuTest, PlayLeadsToTheStreetWithoutSavingAndOneMusicPlaysAfterComin
     ASSERT_NE(music, nullptr) << "the menu music plays on in the street";
     EXPECT_TRUE(music->getComponent<AudioSource>()->isPlaying());
 
+    // A building with music of its own takes over: one tune at a time.
     LoadingScene::LoadScene(4);
     ASSERT_TRUE(runUntilScene(s, "4. ClothesShop Scene", 3.f));
-    EXPECT_EQ(menuMusicObjects(), 1);
+    s.step(2);
+    EXPECT_EQ(menuMusicObjects(), 0);
+    ASSERT_TRUE(MainScene::BgMusic);
+    EXPECT_TRUE(MainScene::BgMusic->getComponent<AudioSource>()->isPlaying());
     LoadingScene::LoadScene(0);
     ASSERT_TRUE(runUntilScene(s, "1. MainMenu Scene", 3.f));
     s.step();
+    EXPECT_FALSE(MainScene::BgMusic) << "the shop's music stopped for the menu's";
     EXPECT_EQ(menuMusicObjects(), 1) << "coming back leaves exactly one menu music";
     EXPECT_EQ(MainMenu::bgMusic.get(), s.find("Menu Music"));
     EXPECT_TRUE(MainMenu::bgMusic->getComponent<AudioSource>()->isPlaying());

@@ -14,10 +14,11 @@
 #include "platform/io/services.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderers.h"
-#include "street/advert_flag.h"
+#include "ads/game_manager.h"
 #include "street/animation_script.h"
 #include "street/day_and_night_animation.h"
-#include "street/scene_seam.h"
+#include "flow/loading_scene.h"
+#include "flow/scene_catalogue.h"
 #include "street/selection_scene.h"
 
 namespace pb::test {
@@ -48,7 +49,7 @@ protected:
         // Every catalogue scene the game does not have yet stands in as an
         // empty room, so that a way into it can be followed.
         for (int n = 0; n < 12; ++n) {
-            std::string name = SceneSeam::sceneNameFor(n);
+            std::string name(*SceneCatalogue::nameOf(n));
             if (!s.world().hasScene(name))
                 s.world().registerSceneText(
                     name,
@@ -65,10 +66,14 @@ protected:
         ASSERT_NE(selection, nullptr);
         ASSERT_NE(cycle, nullptr);
     }
-    // Runs until another scene is up (or the time is over); its name.
+    // Runs until a scene other than the street and the loading screen is up
+    // (or the time is over); its name.
     std::string sceneAfter(float seconds) {
-        for (float t = 0; t < seconds && s.world().activeSceneName() == kStreet; t += Scenario::kFrame)
-            s.step();
+        auto passing = [this] {
+            const std::string& now = s.world().activeSceneName();
+            return now == kStreet || now == SceneCatalogue::kLoadingSceneName;
+        };
+        for (float t = 0; t < seconds && passing(); t += Scenario::kFrame) s.step();
         return s.world().activeSceneName();
     }
     // Scrolls the street so that x is in view: a finger slides along the road
@@ -136,11 +141,11 @@ TEST_P(StreetBuildingTest, ATapLeadsIntoItsSceneAndOnlyTheTwoAdvertBuildingsRais
     Audio::clearPlayedLog();
     s.tap(c);
     EXPECT_TRUE(selection->isStopped());
-    EXPECT_EQ(AdvertFlag::showAds, b.advert);
+    EXPECT_EQ(GameManager::showAds, b.advert);
     EXPECT_EQ(tapSounds(), 1) << "a sound at once";
     s.tap(centreOf(b.name));  // a second tap while it goes in does nothing more
     EXPECT_EQ(tapSounds(), 1);
-    EXPECT_EQ(sceneAfter(5), b.scene);
+    EXPECT_EQ(sceneAfter(7), b.scene) << "through the loading screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryBuilding, StreetBuildingTest, ::testing::ValuesIn(kBuildings),
@@ -170,9 +175,11 @@ TEST_F(StreetTest, TheBuildingsSitSideBySideAndATapBesideThemOrADragEntersNothin
 }
 
 TEST_F(StreetTest, BackGoesToTheMenuEveryFrameItIsHeldAndNeverQuits) {
+    // Back to the menu, through the loading screen.
     back->held = true;
     s.step();
-    EXPECT_EQ(s.world().activeSceneName(), "1. MainMenu Scene");
+    EXPECT_EQ(s.world().activeSceneName(), SceneCatalogue::kLoadingSceneName);
+    EXPECT_EQ(LoadingScene::SceneNumber, SceneCatalogue::kMainMenu);
     s.step(3);
     EXPECT_FALSE(Device::quitRequested());
     back->held = false;
@@ -182,7 +189,8 @@ TEST_F(StreetTest, BackGoesToTheMenuEveryFrameItIsHeldAndNeverQuits) {
     s.step();
     s.pressBack();
     s.step();
-    EXPECT_EQ(s.world().activeSceneName(), "1. MainMenu Scene");
+    EXPECT_EQ(s.world().activeSceneName(), SceneCatalogue::kLoadingSceneName);
+    EXPECT_EQ(sceneAfter(3), "1. MainMenu Scene");
 }
 
 TEST_F(StreetTest, NightComesAtDelayTimeAndDayAtTwiceItAndTheStreetChangesWithIt) {
@@ -285,19 +293,6 @@ TEST_F(StreetTest, TheDayFlagOutlivesTheStreet) {
     ASSERT_TRUE(s.loadScene("4. ClothesShop Scene"));
     s.step();
     EXPECT_FALSE(DayAndNightAnimation::isDayTime);
-}
-
-TEST(SceneSeamTest, ANumberOutsideTheCatalogueGoesToTheStreetAndSaysSo) {
-    Scenario s;
-    ASSERT_TRUE(s.loadScene("4. ClothesShop Scene"));
-    for (int n : {12, -1}) {
-        Log::clearRecorded();
-        SceneSeam::loadByNumber(n);
-        s.step();
-        EXPECT_EQ(s.world().activeSceneName(), kStreet) << n;
-        EXPECT_TRUE(s.logHas("not in the catalogue")) << n;
-        ASSERT_TRUE(s.loadScene("4. ClothesShop Scene"));
-    }
 }
 
 }  // namespace

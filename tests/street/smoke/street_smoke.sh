@@ -2,7 +2,8 @@
 # Plays the street in the real binary with SDL's offscreen driver. First a
 # picture of the street after a second: the restaurant's tomato front and the
 # clothes shop's lilac one must be where they stand. Then a scripted finger
-# taps the clothes shop, and the run must end inside the clothes shop with no
+# taps the clothes shop, and the run must end, through the loading screen,
+# inside the clothes shop with no
 # error in the log.
 # Usage: street_smoke.sh PEBBLESTREET OUTPUT_DIR
 set -euo pipefail
@@ -37,7 +38,7 @@ near "$clothes" 201 167 232 || { echo "the clothes shop is not where it stands";
 
 log="$out/tap.log"
 "$bin" --scene "2. Selection Scene" --data-dir "$out/data" --input-script "$here/tap_clothes_shop.txt" \
-  --frames 300 --dump-scene "$dump" --headless >"$log" 2>&1 || { cat "$log"; exit 1; }
+  --frames 420 --dump-scene "$dump" --headless >"$log" 2>&1 || { cat "$log"; exit 1; }
 cat "$log"
 if grep -q "^\[error\]" "$log"; then echo "an error reached the log"; exit 1; fi
 grep -q 'scene "4. ClothesShop Scene" loaded' "$log" || { echo "the tap did not lead into the clothes shop"; exit 1; }
