@@ -129,7 +129,7 @@ std::string RandomChild::next(const ChildView& view) {
     if (roll < 56) return drag(view);
     if (roll < 66) return carryToEdge(view);
     if (roll < 80) return manyFingers(view);
-    if (roll < 88) return backKey(view);
+    if (roll < 88) return view.backLeaves && chance(0.8f) ? rest(1 + below(30)) : backKey(view);
     return rest(1 + below(60));
 }
 

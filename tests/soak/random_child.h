@@ -22,6 +22,9 @@ struct ChildView {
     // Where things go in this room (world units); none: the playroom's own.
     std::vector<Vec2> places;
     bool promptOpen = false;
+    // The back key leaves the room (a building): pressed more rarely, so
+    // that most plays go on to their end.
+    bool backLeaves = false;
 };
 
 class RandomChild {

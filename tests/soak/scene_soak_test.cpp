@@ -25,6 +25,7 @@
 #include "core/placing_object_data.h"
 #include "flow/quit_prompt.h"
 #include "harness/scenario.h"
+#include "persistence/save_file_store.h"
 #include "platform/input/input_script.h"
 #include "platform/io/services.h"
 #include "platform/render/camera.h"
@@ -191,6 +192,8 @@ protected:
         std::printf("[soak] seed %u plays into %s\n", seed, scriptFile.string().c_str());
         ASSERT_TRUE(s.loadFile(room->file));
         places = placesOf();
+        // A building's back key leaves it (the playroom asks first).
+        backLeaves = s.world().findObjectsOfType<QuitPrompt>(true).empty();
     }
     void TearDown() override {
         if (!HasFailure()) std::filesystem::remove(scriptFile);
@@ -225,6 +228,7 @@ protected:
         ChildView v;
         for (Interactable* t : things()) v.things.push_back(t->transform().position());
         v.places = places;
+        v.backLeaves = backLeaves;
         v.promptOpen = prompt() && prompt()->isOpen();
         return v;
     }
@@ -273,9 +277,12 @@ protected:
             s.step();
             ++frames;
             if (Device::quitRequested()) return false;
+            if (left()) return false;
         }
         return true;
     }
+    // The back key or the back button took the child out of the building.
+    bool left() { return s.world().activeSceneName() != room->scene; }
 
     void checkNoErrorLogged() {
         for (const LogLine& line : Log::recorded())
@@ -349,6 +356,7 @@ protected:
     Scenario s;
     const SoakScene* room = nullptr;
     std::vector<Vec2> places;
+    bool backLeaves = false;
     uint32_t seed = 0;
     int frames = 0;
     std::filesystem::path scriptFile;
@@ -365,6 +373,14 @@ TEST_P(SceneSoak, ARandomChildLeavesEveryThingSeenTakeableAndNothingInTheAir) {
             checkRest();
     }
     if (going && prompt() && prompt()->isOpen()) going = play("back\n");
+    if (!going && left()) {
+        // Out of the building by its back key or button: the way out went
+        // without a fault, and the arrangement was saved on the way.
+        checkNoErrorLogged();
+        if (!std::filesystem::exists(SaveFileStore::pathFor(room->scene)))
+            broken("the building was left without saving");
+        return;
+    }
     if (!going) {
         // The leave picture was tapped after all: the game ends here, as the binary does.
         checkNoErrorLogged();
