@@ -221,7 +221,9 @@ TEST_P(FirstRoom, EveryCarriedThingLetGoOverAnotherDropAreaLandsThere) {
         // And back where it came from, so that the next thing finds room.
         carry(*thing, was);
         if (home && home->gameObject().getComponent<PlacingObjectData>() == nullptr && home != &at("Room")) {
-            EXPECT_EQ(g.transform().parent(), home) << "back on " << pathOf(*home);
+            EXPECT_EQ(g.transform().parent(), home)
+                << "back on " << pathOf(*home) << ", not "
+                << (g.transform().parent() ? pathOf(*g.transform().parent()) : "the floor");
         }
         ++moved;
     }
