@@ -30,8 +30,8 @@ namespace {
 struct RoomCase {
     const char* file;
     const char* scene;
-    const char* staff;                 // the member of staff, standing in the room
-    std::vector<const char*> doors;    // doors into other buildings
+    const char* staff;               // the member of staff, standing in the room
+    std::vector<const char*> doors;  // doors into other buildings
 };
 
 std::ostream& operator<<(std::ostream& os, const RoomCase& c) { return os << c.file; }
@@ -171,7 +171,8 @@ TEST_P(FirstRoom, LoadsAsARoomWithItsFurnitureThingsPeopleSaverAndQuitPrompt) {
             ++seated;
             // Seated in front of the seat, not hidden behind it.
             auto* seat = point->parent()->gameObject().getComponent<PlacingObjectData>();
-            EXPECT_GT(person->GetLowesetSortingOrder(), seat->getSortingOrderToPlace() - 1) << person->gameObject().name;
+            EXPECT_GT(person->GetLowesetSortingOrder(), seat->getSortingOrderToPlace() - 1)
+                << person->gameObject().name;
         }
     }
     EXPECT_GE(things, 8);
@@ -278,7 +279,8 @@ TEST_P(FirstRoom, EveryThingThatLooksTouchableAnswersATapWithASoundAndAMotion) {
     for (SpriteRenderer* sr : s.world().findObjectsOfType<SpriteRenderer>()) {
         if (!sr->sprite || sr->sprite->name.rfind("emoji:", 0) != 0 || sr->colour.a == 0) continue;
         GameObject& g = sr->gameObject();
-        const bool answers = g.getComponentInParent<Interactable>() || g.getComponentInParent<TapReaction>() ||
+        const bool answers = g.getComponentInParent<Interactable>() ||
+                             g.getComponentInParent<TapReaction>() ||
                              g.getComponentInChildren<PlacingObjectData>();
         EXPECT_TRUE(answers) << pathOf(g.transform()) << " (" << sr->sprite->name << ") looks touchable";
     }
