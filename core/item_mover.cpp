@@ -97,6 +97,17 @@ Interactable* ItemMover::pickAt(Vec3 worldPoint) const {
     for (Collider2D* c : Physics2D::overlapCircleAll(worldPoint.xy(), kPickRadius, interactableLayer)) {
         auto* thing = c->gameObject().getComponent<Interactable>();
         if (!thing || !thing->isAllowToDrag) continue;
+        // A thing worn or held by another (a hat on a head, a cup in a hand)
+        // is what a press on it takes, not its wearer.
+        if (choice && thing != choice) {
+            if (thing->transform().isChildOf(&choice->transform())) {
+                choice = thing;
+                best = thing->GetHighestSortingOrder();
+                bestTop = topOf(*thing);
+                continue;
+            }
+            if (choice->transform().isChildOf(&thing->transform())) continue;
+        }
         // On equal orders the one the draw puts on top: the child sees that one.
         int order = thing->GetHighestSortingOrder();
         if (order < best || (order == best && !choice)) continue;

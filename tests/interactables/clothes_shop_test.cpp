@@ -767,3 +767,43 @@ TEST_F(ClothesShopVisits, AThingStillInTheFingerWhenTheShopIsSavedComesBackAtIts
 
 }  // namespace
 }  // namespace pb::test
+
+namespace pb::test {
+namespace {
+
+TEST_F(ClothesShop, AHatOrGlassesOnAPersonAreTakenOffByAPressOnThem) {
+    struct Case {
+        const char* from;
+        const char* area;
+        const char* name;
+    };
+    for (const Case& c : {Case{"Room/Hat Shelf/Spot 2/Sun Hat", "Hat Area", "Sun Hat"},
+                          Case{"Room/Glasses Shelf/Spot 1/Round Glasses", "Glasses Area", "Round Glasses"}}) {
+        SCOPED_TRACE(c.name);
+        // Carried along the shop to Pat at the till, a view at a time (the
+        // floor takes it between the legs).
+        const Vec3 onPat = where(std::string("Room/Pat/Bones/Spine/Head/") + c.area);
+        carry(c.from, {3, -3, 0});
+        for (float x : {10.f, 16.f, onPat.x}) {
+            const Vec3 from = where(c.name);
+            lookAt((from.x + x) / 2);
+            s.drag(from, x == onPat.x ? onPat : Vec3(x, -3, 0), 12);
+            s.run(0.8f);
+        }
+        GameObject* worn = s.find(c.name);
+        ASSERT_NE(worn, nullptr);
+        ASSERT_TRUE(worn->transform().isChildOf(&at("Room/Pat"))) << "it is on Pat";
+        lookAt(worn->transform().position().x);
+        s.fingerDown(worn->transform().position());
+        s.step();
+        EXPECT_EQ(ItemMover::selectedItem.get(), worn) << "it comes off, not Pat with it";
+        // Taken away again, so that the next one is not under it.
+        s.fingerMove(worn->transform().position() + Vec3(-3, -2.5f, 0));
+        s.step(5);
+        s.fingerUp();
+        s.run(1.f);
+    }
+}
+
+}  // namespace
+}  // namespace pb::test
