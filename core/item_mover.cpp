@@ -90,6 +90,35 @@ Camera* ItemMover::camera() const { return myCamera ? myCamera.get() : Camera::m
 
 // ---- picking up ------------------------------------------------------------------
 
+namespace {
+// The topmost of the thing's own pictures (not those of what it holds) under
+// the point; false when none is.
+bool ownTopAt(const Interactable& thing, Vec3 worldPoint, DrawKey& top) {
+    const Vec3 p(worldPoint.x, worldPoint.y, 0);
+    bool any = false;
+    auto consider = [&](const Renderer& r) {
+        if (!r.isVisible() || !r.bounds().contains(p)) return;
+        const Interactable* owner = nullptr;
+        for (const Transform* t = &r.transform(); t && !owner; t = t->parent())
+            owner = t->gameObject().getComponent<Interactable>();
+        if (owner != &thing) return;
+        const DrawKey k = drawKey(r);
+        if (!any || top < k) top = k;
+        any = true;
+    };
+    for (auto* r : thing.gameObject().getComponentsInChildren<SpriteRenderer>(false)) consider(*r);
+    for (auto* r : thing.gameObject().getComponentsInChildren<SkinnedSpriteMesh>(false)) consider(*r);
+    return any;
+}
+
+// The thing held or worn by `holder` shows at the point, over the holder's own pictures there.
+bool showsOver(const Interactable& held, const Interactable& holder, Vec3 worldPoint) {
+    DrawKey heldTop, holderTop;
+    if (!ownTopAt(held, worldPoint, heldTop)) return false;
+    return !ownTopAt(holder, worldPoint, holderTop) || holderTop < heldTop;
+}
+}  // namespace
+
 Interactable* ItemMover::pickAt(Vec3 worldPoint) const {
     Interactable* choice = nullptr;
     int best = kNoPick;
@@ -98,15 +127,15 @@ Interactable* ItemMover::pickAt(Vec3 worldPoint) const {
         auto* thing = c->gameObject().getComponent<Interactable>();
         if (!thing || !thing->isAllowToDrag) continue;
         // A thing worn or held by another (a hat on a head, a cup in a hand)
-        // is what a press on it takes, not its wearer.
+        // is what a press on its picture takes where it shows over its wearer.
         if (choice && thing != choice) {
-            if (thing->transform().isChildOf(&choice->transform())) {
+            if (thing->transform().isChildOf(&choice->transform()) && showsOver(*thing, *choice, worldPoint)) {
                 choice = thing;
                 best = thing->GetHighestSortingOrder();
                 bestTop = topOf(*thing);
                 continue;
             }
-            if (choice->transform().isChildOf(&thing->transform())) continue;
+            if (choice->transform().isChildOf(&thing->transform()) && showsOver(*choice, *thing, worldPoint)) continue;
         }
         // On equal orders the one the draw puts on top: the child sees that one.
         int order = thing->GetHighestSortingOrder();

@@ -115,8 +115,15 @@ Sight sightOf(const Interactable& thing, World& world, const Bounds2& room) {
     Sight sight;
     Bounds2 box;
     DrawKey key;
+    // A thing held or worn by this one (a cat in a hand, a hat) is a thing of
+    // its own: its pictures are not this one's, and they may lie over it.
+    auto ownerOf = [](const Renderer& r) -> const Interactable* {
+        for (const Transform* t = &r.transform(); t; t = t->parent())
+            if (auto* i = t->gameObject().getComponent<Interactable>()) return i;
+        return nullptr;
+    };
     for (Renderer* r : thing.gameObject().getComponentsInChildren<Renderer>(false)) {
-        if (!r->isVisible() || !drawsPictures(*r)) continue;
+        if (!r->isVisible() || !drawsPictures(*r) || ownerOf(*r) != &thing) continue;
         const DrawKey k = drawKey(*r);
         if (!sight.drawn || k < key) key = k;
         box = merged(box, r->bounds());
@@ -125,7 +132,7 @@ Sight sightOf(const Interactable& thing, World& world, const Bounds2& room) {
     if (!sight.drawn || box.isEmpty()) return sight;
     std::vector<Bounds2> over;
     for (Renderer* r : world.findObjectsOfType<Renderer>()) {
-        if (!r->isVisible() || !drawsPictures(*r) || r->transform().isChildOf(&thing.transform())) continue;
+        if (!r->isVisible() || !drawsPictures(*r) || ownerOf(*r) == &thing) continue;
         if (!(key < drawKey(*r)) || !r->bounds().intersects(box)) continue;
         over.push_back(r->bounds());
         sight.coveredBy += (sight.coveredBy.empty() ? "" : ", ") + pathOf(r->transform());
