@@ -145,14 +145,14 @@ void LockerObject::UnlockObjects() {
     setAreasOpen(true);
 }
 
-bool LockerObject::holds(const Interactable& thing) const {
+std::vector<Interactable*> LockerObject::contents() const {
+    std::vector<Interactable*> all;
     for (const Ref<Collider2D>& c : arrayOfAreaUnderConsidration) {
         const auto* area = c ? c->gameObject().getComponent<PlacingObjectData>() : nullptr;
         if (!area) continue;
-        for (const Interactable* inside : thingsInside(*area))
-            if (inside == &thing) return true;
+        for (Interactable* inside : thingsInside(*area)) all.push_back(inside);
     }
-    return false;
+    return all;
 }
 
 void LockerObject::setContentsDraggable(bool on) {

@@ -61,8 +61,8 @@ public:
     void LockObjects();
     // Frees the things inside and shows and opens the areas again.
     void UnlockObjects();
-    // The thing is inside (what LockObjects would lock).
-    bool holds(const Interactable& thing) const;
+    // The things inside (what LockObjects locks).
+    std::vector<Interactable*> contents() const;
 
     // The dispatcher's touch begin (a screen point) and touch end.
     void OnTouchBegin(Vec3 position);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "camera/character_bar_controller.h"
 #include "core/depth_rule.h"
@@ -210,13 +211,14 @@ void StateSaverAndLoader::prepareLiveSceneForLeaving() {
         for (LockerObject* locker : world->findObjectsOfType<LockerObject>()) locker->LockObjects();
 }
 
-bool StateSaverAndLoader::leavingLocks(const Interactable& item) const {
-    // What leaving would lock: a thing in a cupboard, a person standing in
-    // the bar (closing the bar takes their drag).
+std::unordered_set<const Interactable*> StateSaverAndLoader::lockedByLeaving() {
+    // What leaving would lock: the things in every cupboard (people in the
+    // bar are asked one by one, standingInBar).
+    std::unordered_set<const Interactable*> locked;
     if (World* world = World::current())
         for (const LockerObject* locker : world->findObjectsOfType<LockerObject>())
-            if (locker->holds(item)) return true;
-    return standingInBar(item) != nullptr;
+            for (const Interactable* inside : locker->contents()) locked.insert(inside);
+    return locked;
 }
 
 const CharacterBarController* StateSaverAndLoader::standingInBar(const Interactable& item) {
@@ -271,6 +273,7 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
     for (const Ref<IdleHint>& h : idleHints_)
         if (h) hints.push_back(h.get());
     TweenSystem* tweens = World::current() ? World::current()->system<TweenSystem>() : nullptr;
+    const std::unordered_set<const Interactable*> locked = lockedByLeaving();
     for (int i = 0; i < n; ++i) {
         Interactable* item = arrayOfObjectStateToSave[i].get();
         if (!item) continue;
@@ -288,7 +291,7 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
         d.arrayOfLocalScaleX[i] = pose.scale.x;
         d.arrayOfBaseSortingOrder[i] = item->GetLowesetSortingOrder();
         d.arrayOfSortingLayerName[i] = layerOf(item->gameObject());
-        d.arrayOfIsAllowToDrag[i] = item->isAllowToDrag && !leavingLocks(*item);
+        d.arrayOfIsAllowToDrag[i] = item->isAllowToDrag && !locked.count(item) && !standingInBar(*item);
         d.arrayOfActiveStatus[i] = item->gameObject().activeSelf();
     }
     for (size_t j = 0; j < arrayOfGeneratorsObjects.size(); ++j)

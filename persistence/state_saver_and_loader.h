@@ -13,6 +13,7 @@
 // scene without changing anything the child sees.
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/interactable.h"
@@ -112,7 +113,7 @@ private:
     void prepareLiveSceneForLeaving();
     // Whether leaving takes the drag away from this listed item: a thing in
     // a locker's area (locked) or a character in the bar (closing it).
-    bool leavingLocks(const Interactable& item) const;
+    static std::unordered_set<const Interactable*> lockedByLeaving();
 
     void firstVisitOrdering();
     void refreshAreas();
