@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/ads/house_ads.h"
 #include "platform/app/engine.h"
 #include "platform/audio/audio.h"
 #include "platform/core/statics.h"
@@ -43,6 +44,8 @@ Scenario::Scenario() {
 
     world_ = std::make_unique<World>();
     registerEngineSystems(*world_);
+    // The desktop's advertising SDK, as the game installs it (the menu starts the service).
+    ads::installHouseAds(*world_);
     input_ = std::make_shared<ScriptedInput>();
     world_->system<InputSystem>()->setSource(input_);
     world_->registerSceneFolder(repoPath("content/scenes"));
