@@ -2,7 +2,6 @@
 // previous good copy kept, and the careful read.
 #include "persistence/save_file_store.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/core/statics.h"
 #include "platform/io/services.h"
@@ -35,31 +35,6 @@ std::set<std::string>& failing() {
 
 std::string errnoText() { return std::strerror(errno); }
 
-bool writeFully(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The new contents in the temporary file, on the disk. "" or the reason.
-std::string writeTemporary(const std::string& temp, const std::vector<uint8_t>& bytes) {
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot create " + temp + ": " + errnoText();
-    std::string why;
-    if (!writeFully(fd, bytes.data(), bytes.size()))
-        why = "cannot write " + temp + ": " + errnoText();
-    else if (::fsync(fd) != 0)
-        why = "cannot flush " + temp + ": " + errnoText();
-    if (::close(fd) != 0 && why.empty()) why = "cannot close " + temp + ": " + errnoText();
-    if (!why.empty()) ::unlink(temp.c_str());
-    return why;
-}
-
 // Keeps the current file as the previous copy without ever leaving the save
 // file's name empty: a second name for it, moved over the old copy.
 void keepPrevious(const std::string& path) {
@@ -72,18 +47,9 @@ void keepPrevious(const std::string& path) {
     }
     // No hard links here (some phone storage): copy it instead.
     if (auto bytes = Files::readAll(path)) {
-        if (writeTemporary(link, *bytes).empty() && ::rename(link.c_str(), prev.c_str()) != 0)
+        if (Files::writeDurably(link, *bytes).empty() && ::rename(link.c_str(), prev.c_str()) != 0)
             ::unlink(link.c_str());
     }
-}
-
-// Makes the renames themselves durable.
-void syncFolderOf(const std::string& path) {
-    fs::path dir = fs::path(path).parent_path();
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 // "" when the bytes hold a record that fits; else why not.
@@ -116,7 +82,7 @@ std::optional<MyLevelData> readOne(const std::string& file, const std::string& a
 // not. Touches only the files, so the background writer may run it.
 std::string writeNow(const std::string& path, const std::vector<uint8_t>& bytes) {
     const std::string temp = temporaryPathOf(path);
-    std::string why = writeTemporary(temp, bytes);
+    std::string why = Files::writeDurably(temp, bytes);
     if (!why.empty()) return why;
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) keepPrevious(path);
@@ -125,7 +91,7 @@ std::string writeNow(const std::string& path, const std::vector<uint8_t>& bytes)
         ::unlink(temp.c_str());
         return why;
     }
-    syncFolderOf(path);
+    Files::syncFolderOf(path);
     return "";
 }
 

@@ -32,15 +32,6 @@ bool writeFully(int fd, const uint8_t* data, size_t size) {
     return true;
 }
 
-// Makes the rename itself durable.
-void syncFolderOf(const std::string& path) {
-    fs::path dir = fs::path(path).parent_path();
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 bool exists(const std::string& path) {
@@ -66,20 +57,36 @@ std::optional<std::string> readText(const std::string& path) {
 
 std::string temporaryPathFor(const std::string& path) { return path + ".tmp"; }
 
+std::string writeDurably(const std::string& path, const std::vector<uint8_t>& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return "cannot create " + path + ": " + errnoText();
+    std::string why;
+    if (!writeFully(fd, bytes.data(), bytes.size()))
+        why = "cannot write " + path + ": " + errnoText();
+    else if (::fsync(fd) != 0)
+        why = "cannot flush " + path + ": " + errnoText();
+    if (::close(fd) != 0 && why.empty()) why = "cannot close " + path + ": " + errnoText();
+    if (!why.empty()) ::unlink(path.c_str());
+    return why;
+}
+
+void syncFolderOf(const std::string& path) {
+    fs::path dir = fs::path(path).parent_path();
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 bool writeAll(const std::string& path, const std::vector<uint8_t>& bytes) {
     const std::string temp = temporaryPathFor(path);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log::error("files: cannot write " + temp + ": " + errnoText());
-        return false;
-    }
-    bool ok = writeFully(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    std::string why = ok ? "" : errnoText();
-    if (::close(fd) != 0 && ok) ok = false, why = errnoText();
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, why = errnoText();
-    if (!ok) {
-        Log::error("files: cannot write " + path + ": " + why);
+    std::string why = writeDurably(temp, bytes);
+    if (why.empty() && ::rename(temp.c_str(), path.c_str()) != 0) {
+        why = "cannot put " + temp + " in place: " + errnoText();
         ::unlink(temp.c_str());
+    }
+    if (!why.empty()) {
+        Log::error("files: cannot write " + path + ": " + why);
         return false;
     }
     syncFolderOf(path);

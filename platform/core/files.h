@@ -20,6 +20,12 @@ bool writeAll(const std::string& path, const std::vector<uint8_t>& bytes);
 bool writeText(const std::string& path, const std::string& text);
 // Where writeAll puts the new contents before renaming them into place.
 std::string temporaryPathFor(const std::string& path);
+// The pieces of that write, for writers that do more between them (the save
+// files keep the previous copy): the bytes written to `path` and flushed to
+// the disk ("" or why not; a failed file is removed), and a flush of the
+// folder that makes a rename in it durable.
+std::string writeDurably(const std::string& path, const std::vector<uint8_t>& bytes);
+void syncFolderOf(const std::string& path);
 std::string join(const std::string& dir, const std::string& name);
 
 // The content folder (default: the one the build was made with, overridable

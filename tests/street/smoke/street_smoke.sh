@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays the street in the real binary with SDL's offscreen driver. First a
-# picture of the street after a second: the restaurant's tomato front and the
+# picture of the street after two seconds (the screen cover has cleared): the restaurant's tomato front and the
 # clothes shop's lilac one must be where they stand. Then a scripted finger
 # taps the clothes shop, and the run must end, through the loading screen,
 # inside the clothes shop with no
@@ -16,7 +16,7 @@ dump="$out/after_tap.txt"
 rm -f "$shot" "$dump"
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
-"$bin" --scene "2. Selection Scene" --data-dir "$out/data" --screenshot "$shot" --after-frames 60 --frames 62
+"$bin" --scene "2. Selection Scene" --data-dir "$out/data" --screenshot "$shot" --after-frames 120 --frames 122
 
 [ -f "$shot" ] || { echo "no screenshot was written"; exit 1; }
 # Average colour of a 16x16 patch centred on a screen pixel (from the top left).
