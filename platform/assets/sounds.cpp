@@ -1,13 +1,16 @@
-// Sound clips by name: "synth:NAME" from the library content/sounds.json,
-// rendered when first asked for, or "sounds/x.wav" / "sounds/x.ogg" files.
+// Sound clips by name: "synth:NAME" from the library content/sounds.json
+// and the files of content/sounds/ (one per room, so each room keeps its own
+// sounds beside its scene), rendered when first asked for, or "sounds/x.wav" / "sounds/x.ogg" files.
 // A clip's length is known without a sound device: synthesized clips count
 // their samples, files are measured from their headers.
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "platform/assets/assets.h"
 #include "platform/audio/clip_data.h"
@@ -22,27 +25,61 @@ namespace {
 constexpr std::string_view kSynthPrefix = "synth:";
 struct SoundCache {
     std::map<std::string, AudioClipPtr, std::less<>> clips;
-    std::optional<ContentDoc> library;  // of libraryDir
-    std::string libraryError;           // why there is none
+    std::vector<ContentDoc> libraries;  // of libraryDir, sounds.json first
+    std::map<std::string, size_t, std::less<>> declaredIn;  // sound name -> library
+    std::string libraryError;           // why a file could not be read
     std::string libraryDir;
+    bool loaded = false;
 };
 SoundCache& cache() {
     static SoundCache c;
     return c;
 }
 
-// The content folder's sound library, read and parsed once; null and why in
-// `error` when it cannot be.
-const ContentDoc* library(std::string& error) {
+// The files of the content folder's sound library: sounds.json, then every
+// .json file of sounds/ in name order.
+std::vector<std::pair<std::filesystem::path, std::string>> libraryFiles(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::vector<std::pair<fs::path, std::string>> files{{dir / Synth::kLibraryLabel, Synth::kLibraryLabel}};
+    std::error_code ec;
+    if (!fs::is_directory(dir / "sounds", ec)) return files;
+    std::vector<fs::path> more;
+    for (auto& entry : fs::directory_iterator(dir / "sounds", ec))
+        if (entry.path().extension() == ".json") more.push_back(entry.path());
+    std::sort(more.begin(), more.end());
+    for (auto& f : more) files.emplace_back(f, "sounds/" + f.filename().string());
+    return files;
+}
+
+// The library that declares `name`, read and parsed once; null and why in
+// `error` when no file declares it. A name declared twice is an error logged
+// once; the first file keeps it.
+const ContentDoc* library(std::string_view name, std::string& error) {
     SoundCache& c = cache();
-    if (c.libraryDir != contentDir() || (!c.library && c.libraryError.empty())) {
-        c.libraryDir = contentDir();
+    if (c.libraryDir != contentDir() || !c.loaded) {
+        c.libraries.clear();
+        c.declaredIn.clear();
         c.libraryError.clear();
-        std::string path = (std::filesystem::path(c.libraryDir) / Synth::kLibraryLabel).string();
-        c.library = ContentDoc::read(path, Synth::kLibraryLabel, &c.libraryError);
+        c.libraryDir = contentDir();
+        c.loaded = true;
+        for (auto& [path, label] : libraryFiles(c.libraryDir)) {
+            std::string fileError;
+            auto doc = ContentDoc::read(path.string(), label, &fileError);
+            if (!doc) {
+                if (c.libraryError.empty()) c.libraryError = fileError;
+                continue;
+            }
+            c.libraries.push_back(std::move(*doc));
+            for (auto& n : Synth::names(c.libraries.back()))
+                if (!c.declaredIn.emplace(n, c.libraries.size() - 1).second)
+                    Log::error("sound \"" + n + "\" declared twice (" + label + ")");
+        }
     }
-    error = c.libraryError;
-    return c.library ? &*c.library : nullptr;
+    if (auto it = c.declaredIn.find(name); it != c.declaredIn.end()) return &c.libraries[it->second];
+    // Unknown everywhere: let the first library say so (or why it is missing).
+    if (!c.libraryError.empty()) error = c.libraryError;
+    if (!error.empty() || c.libraries.empty()) return nullptr;
+    return &c.libraries.front();
 }
 
 uint64_t le(const std::string& b, size_t at, int bytes) {
@@ -97,9 +134,10 @@ std::optional<std::string> load(AudioClip& clip, std::string_view name) {
     auto data = std::make_shared<audio_detail::ClipData>();
     if (name.starts_with(kSynthPrefix)) {
         std::string error;
-        const ContentDoc* lib = library(error);
+        std::string_view sound = name.substr(kSynthPrefix.size());
+        const ContentDoc* lib = library(sound, error);
         if (!lib) return error;
-        auto r = Synth::render(*lib, name.substr(kSynthPrefix.size()), error);
+        auto r = Synth::render(*lib, sound, error);
         if (!r) return error;
         clip.length = static_cast<float>(static_cast<double>(r->samples.size()) / Synth::kSampleRate);
         data->samples = std::move(r->samples);
@@ -140,9 +178,11 @@ namespace detail {
 void clearSounds() {
     SoundCache& c = cache();
     c.clips.clear();
-    c.library.reset();
+    c.libraries.clear();
+    c.declaredIn.clear();
     c.libraryError.clear();
     c.libraryDir.clear();
+    c.loaded = false;
 }
 }  // namespace detail
 

@@ -105,6 +105,16 @@ TEST_F(Clips, FilesAreMeasuredFromTheirHeaders) {
     }
 }
 
+TEST_F(Clips, ARoomKeepsItsOwnSoundsInAFileOfTheSoundsFolder) {
+    write("sounds.json", R"({"sounds": {"beep": {"layers": [{"duration": 0.5}]}}})");
+    write("sounds/market.json", R"({"sounds": {"till": {"layers": [{"duration": 0.25}]},
+                                             "beep": {"layers": [{"duration": 2}]}}})");
+    // Each ends with the default release's tail of 0.1 s.
+    EXPECT_NEAR(Assets::clip("synth:till")->length, 0.35, 1e-3);
+    EXPECT_NEAR(Assets::clip("synth:beep")->length, 0.6, 1e-3) << "the shared library keeps its name";
+    EXPECT_TRUE(Log::contains("sound \"beep\" declared twice (sounds/market.json)"));
+}
+
 TEST_F(Clips, WhatCannotBeLoadedIsMissingWithOneError) {
     write("sounds.json", R"({"sounds": {"bad": {"layers": [{"wave": "saw"}]}}})");
     write("sounds/broken.ogg", "OggS but not really");

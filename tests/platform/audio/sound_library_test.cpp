@@ -1,9 +1,11 @@
-// The game's sound library (content/sounds.json) as the player hears it:
+// The game's sound library (content/sounds.json and content/sounds/) as the
+// player hears it:
 // every sound there, soft at its edges, loops without a seam, and effects not
 // much louder than the music.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -27,10 +29,16 @@ protected:
     }
     static void TearDownTestSuite() { Assets::detail::clearSounds(); }
     void SetUp() override {
-        std::string error;
-        auto library = ContentDoc::read(repoPath("content/sounds.json"), "sounds.json", &error);
-        ASSERT_TRUE(library) << error;
-        names = Synth::names(*library);
+        std::vector<std::filesystem::path> files{repoPath("content/sounds.json")};
+        std::error_code ec;
+        for (auto& e : std::filesystem::directory_iterator(repoPath("content/sounds"), ec))
+            if (e.path().extension() == ".json") files.push_back(e.path());
+        for (auto& f : files) {
+            std::string error;
+            auto library = ContentDoc::read(f.string(), f.filename().string(), &error);
+            ASSERT_TRUE(library) << error;
+            for (auto& n : Synth::names(*library)) names.push_back(n);
+        }
         ASSERT_FALSE(names.empty()) << "content/sounds.json declares no sounds";
     }
 
