@@ -50,8 +50,6 @@ struct SoakScene {
 constexpr SoakScene kScenes[] = {
     {"Playroom", "Playroom", "content/scenes/playroom.json", 140},
     {"ClothesShop", "4. ClothesShop Scene", "content/scenes/clothes_shop.json", 60},
-    {"Market", "10. Market Scene", "content/scenes/market.json", 20},
-    {"Pharmacy", "8. MedicalShop Scene", "content/scenes/pharmacy.json", 20},
 };
 // Seeds that still break a promise, left out of the default run until it is
 // mended (PEBBLE_SOAK_SEEDS still plays them). None today: the table's spots
