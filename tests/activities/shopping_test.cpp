@@ -271,8 +271,8 @@ TEST(ShoppingList, PricesAmountsAndNoProductTwice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.products) + " products, bound " + std::to_string(c.bound));
         std::set<int> amounts;
+        Scenario s;
         for (uint64_t seed = 1; seed <= 12; ++seed) {
-            Scenario s;
             Random::seed(seed);
             ASSERT_TRUE(s.loadText(listFixture(c.products, c.bound)));
             s.step();
