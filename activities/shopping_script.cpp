@@ -143,7 +143,7 @@ void ShoppingScript::buildList() {
         if (k < numText.size() && numText[k]) numText[k]->text = std::to_string(a);
         if (k < numDots.size() && numDots[k]) {
             std::string dots;
-            for (int d = 0; d < a; ++d) dots += d ? " ●" : "●";
+            for (int d = 0; d < a; ++d) dots += d ? " •" : "•";
             numDots[k]->text = dots;
         }
         totalCount[k] = a;

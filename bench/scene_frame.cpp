@@ -1,4 +1,4 @@
-// What one frame of the real scenes costs: the playroom, the sample scene and the clothes shop,
+// What one frame of the real scenes costs: the playroom, the sample scene, the clothes shop, the market and the pharmacy,
 // headless (logic, physics, tweens, particles) and drawn with the SDL software
 // renderer on the offscreen driver (the same plus drawing and presenting),
 // each still and while a finger drags toys and scrolls the room. With
@@ -82,6 +82,40 @@ up
 wait 30
 )";
 
+// In the market a child carries an apple from the fruit stall to the basket
+// table and back, and scrolls the room.
+constexpr const char* kMarketDrag = R"(wait 5
+down -0.15 2.4
+move 1.2 -0.4 30
+up
+wait 30
+down 1.2 -0.4
+move -0.15 2.4 30
+up
+wait 30
+down 6 -1
+move -1 -1 25
+up
+wait 20
+)";
+
+// In the pharmacy, once the greeting is over, a child carries the pills from
+// the shelf towards the tray and back, and scrolls the shop.
+constexpr const char* kPharmacyDrag = R"(wait 5
+down -0.15 2.4
+move 7.5 0.9 40
+up
+wait 30
+down 7.5 0.9
+move -0.15 2.4 40
+up
+wait 30
+down 6 -1
+move -1 -1 25
+up
+wait 20
+)";
+
 // A scene, the drag its finger plays, and the headless frame it must stay
 // under while dragged (0: no target).
 struct BenchScene {
@@ -93,6 +127,8 @@ const BenchScene kScenes[] = {
     {"Playroom", kPlayroomDrag, 0},
     {"Sample", kPlayroomDrag, 0},
     {"4. ClothesShop Scene", kShopDrag, 0.5},
+    {"10. Market Scene", kMarketDrag, 0.5},
+    {"8. MedicalShop Scene", kPharmacyDrag, 0.5},
 };
 
 double run(World& world, ScriptedInput& fingers, const char* drag, int frames, double& slowest) {
