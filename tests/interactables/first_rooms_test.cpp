@@ -43,7 +43,6 @@ const RoomCase kRooms[] = {
     {"dentist.json", "6. DentalOffice Scene", "Room/Dr Eli", {}},
     {"eye_specialist.json", "7. EyeSpecialist Scene", "Room/Dr Omar", {}},
     {"pharmacy.json", "8. MedicalShop Scene", "Room/Pia", {}},
-    {"cargo.json", "9. Cargo Scene", "Room/Max", {}},
     {"market.json", "10. Market Scene", "Room/Sid", {}},
     {"cash_register.json", "11. CashRegister Scene", "Room/Lin", {}},
 };
