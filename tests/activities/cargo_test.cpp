@@ -166,7 +166,7 @@ TEST_F(Yard, TheScannerPassesASafeStickeredBoxAndSendsBackEveryOther) {
         s.run(1);
         EXPECT_EQ(beltSpeed(), 0.f) << "it waits for the box";
         // Taken off the belt, the belt runs again.
-        carry(box(i), {box(i).transform().position().x, -3.2f, 0});
+        carry(box(i), {box(i).transform().position().x, -2.0f, 0});  // on the clear floor in front of the belt
         s.step(2);
         EXPECT_FALSE(CargoScript::defectBoxFound);
         EXPECT_EQ(beltSpeed(), CargoScript::kBeltSpeed);
