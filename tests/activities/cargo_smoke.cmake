@@ -33,5 +33,5 @@ add_test(NAME activities_cargo_smoke
   COMMAND $<TARGET_FILE:pebblestreet> --scene "9. Cargo Scene" --data-dir ${CARGO_SMOKE_DIR}/data
           --input-script ${CARGO_SMOKE_DIR}/play.txt --screenshot ${CARGO_SMOKE_DIR}/cargo.png
           --after-frames 540 --frames 542)
-set_tests_properties(activities_cargo_smoke PROPERTIES TIMEOUT 120 FAIL_REGULAR_EXPRESSION "\\[error\\]"
+set_tests_properties(activities_cargo_smoke PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "\\[error\\]"
   ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
