@@ -102,6 +102,20 @@ void CargoScript::update() {
     jar.keepCoinsIn(jarParts());
     noteStickers();
     waitForRejectedBox();
+    catchFallenBoxes();
+}
+
+// Nothing a child drops is lost: a box that slipped past the belt and the
+// floor comes back to where the scene set it up.
+void CargoScript::catchFallenBoxes() {
+    for (const Ref<GameObject>& b : box) {
+        if (!b || b->transform().position().y > kLostBelowY) continue;
+        auto* body = b->getComponent<Rigidbody2D>();
+        if (!body) continue;
+        body->setConstraints(FreezeAll);
+        body->setVelocity({0, 0});
+        if (auto* interactable = b->getComponent<Interactable>()) interactable->ResetMe();
+    }
 }
 
 void CargoScript::press(Vec3 point) {

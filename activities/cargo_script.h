@@ -39,6 +39,8 @@ public:
 
     // The belt's speed while running.
     static constexpr float kBeltSpeed = 3;
+    // A box that has fallen this low (past the floor) is caught and sent home.
+    static constexpr float kLostBelowY = -5.5f;
     // From the tap on the full truck to its engine and drive.
     static constexpr float kTruckStartSeconds = 1;
 
@@ -84,6 +86,7 @@ private:
     void pressTruckToLeave(Vec3 point);
     void noteStickers();
     void waitForRejectedBox();
+    void catchFallenBoxes();
     Task sendTruckOff();
     CoinJar::Parts jarParts();
 

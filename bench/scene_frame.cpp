@@ -1,4 +1,4 @@
-// What one frame of the real scenes costs: the playroom, the sample scene, the clothes shop, the market and the pharmacy,
+// What one frame of the real scenes costs: the playroom, the sample scene and the buildings of the table below,
 // headless (logic, physics, tweens, particles) and drawn with the SDL software
 // renderer on the offscreen driver (the same plus drawing and presenting),
 // each still and while a finger drags toys and scrolls the room. With
@@ -116,6 +116,35 @@ up
 wait 20
 )";
 
+// In the cargo yard a child sets the six boxes on the belt, one after the
+// other, and the belt carries them along.
+constexpr const char* kCargoBoxes = R"(wait 5
+down -5.6 -3.3
+move -7.6 0 20
+up
+wait 10
+down -3.7 -3.3
+move -6.0 0 20
+up
+wait 10
+down -1.8 -3.3
+move -4.4 0 20
+up
+wait 10
+down 0.1 -3.3
+move -2.8 0 20
+up
+wait 10
+down 2.0 -3.3
+move -1.2 0 20
+up
+wait 10
+down 3.9 -3.3
+move 0.4 0 20
+up
+wait 400
+)";
+
 // A scene, the drag its finger plays, and the headless frame it must stay
 // under while dragged (0: no target).
 struct BenchScene {
@@ -129,6 +158,7 @@ const BenchScene kScenes[] = {
     {"4. ClothesShop Scene", kShopDrag, 0.5},
     {"10. Market Scene", kMarketDrag, 0.5},
     {"8. MedicalShop Scene", kPharmacyDrag, 0.5},
+    {"9. Cargo Scene", kCargoBoxes, 0.5},
 };
 
 double run(World& world, ScriptedInput& fingers, const char* drag, int frames, double& slowest) {

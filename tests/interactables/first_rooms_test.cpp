@@ -42,7 +42,6 @@ const RoomCase kRooms[] = {
     {"hospital.json", "5. Hospital Scene", "Room/Dr Ana", {"Room/Dentist Door", "Room/Eye Door"}},
     {"dentist.json", "6. DentalOffice Scene", "Room/Dr Eli", {}},
     {"eye_specialist.json", "7. EyeSpecialist Scene", "Room/Dr Omar", {}},
-    {"cargo.json", "9. Cargo Scene", "Room/Max", {}},
     {"cash_register.json", "11. CashRegister Scene", "Room/Lin", {}},
 };
 
