@@ -119,7 +119,7 @@ TEST_F(Restaurant, ACoinInTheSlotShowsTheHandleAndATurnDeliversACandyUnderItsOwn
     EXPECT_TRUE(slot.activeSelf());
 
     carry(kCounterCoin, where(kSlot));
-    EXPECT_EQ(heard("synth:coin"), 1) << "the slot's sound";
+    EXPECT_EQ(heard("synth:coin"), 2) << "the coin's own as it is lifted, and the slot's";
     EXPECT_TRUE(handle.activeSelf());
     EXPECT_FALSE(slot.activeSelf()) << "the slot goes while a candy is made";
 
@@ -199,7 +199,7 @@ TEST_F(Restaurant, AHandleTapWithoutACoinAndTapsBesideItDoNothing) {
     s.run(1.5f);
     EXPECT_EQ(roots(), before);
     EXPECT_EQ(s.get("Room/Candy Machine/Falling Candy").getComponent<SpriteRenderer>()->colour.a, 0.f);
-    EXPECT_FALSE(s.get("Room/Candy Machine/Falling Candy").getComponent<Animator>()->isEnabled());
+    EXPECT_FALSE(s.get("Room/Candy Machine/Falling Candy").getComponent<Animator>()->enabled());
 }
 
 // The drinks fountain: a lever's spot, and what stands there at the start.
@@ -386,19 +386,39 @@ TEST_F(Restaurant, EveryThingToCarryIsInReachAndLiftedWithASound) {
     }
 }
 
-TEST_F(Restaurant, TheCandyAndTheCupsKeepTheirPlacesOverAVisit) {
+TEST_F(Restaurant, TheMachineAndTheCupsGoOnWhereTheyWereLeftOnTheNextVisit) {
     const std::string cup = "Room/Drinks Bar/Counter Top/Cup Spots/Cup Spot 1/Orange Cup";
     carry(cup, where("Room/Drinks Bar/Counter Top/Cup Spots/Cup Spot 2") + Vec3(0.1f, 0.1f, 0));
     ASSERT_NE(s.find("Room/Drinks Bar/Counter Top/Cup Spots/Cup Spot 2/Orange Cup"), nullptr);
-    // A coin left in the slot as the child leaves comes back out on the next visit.
+    // A coin paid before leaving still shows the handle on the next visit.
     carry(kCounterCoin, where(kSlot));
     ASSERT_TRUE(s.get(kHandle).activeSelf());
     StateSaverAndLoader::instance->SaveTheState();
     ASSERT_TRUE(s.loadScene(kScene));
     s.run(StateSaverAndLoader::kRestoreDelaySeconds + 0.5f);
     EXPECT_NE(s.find("Room/Drinks Bar/Counter Top/Cup Spots/Cup Spot 2/Orange Cup"), nullptr);
+    ASSERT_TRUE(s.get(kHandle).activeSelf());
+    EXPECT_FALSE(s.get(kSlot).activeSelf());
+    const std::set<GameObject*> before = roots();
+    tapAt(kHandle);
+    s.run(1.5f);
+    EXPECT_EQ(roots().size(), before.size() + 1) << "the candy paid for";
     EXPECT_TRUE(s.get(kSlot).activeSelf());
     EXPECT_EQ(at(std::string(kSlot) + "/Slot Point").childCount(), 0u) << "the slot takes a coin again";
+
+    // Left while a candy drops: the coin still in the machine shows the handle again.
+    carry(kCounterCoin, where(kSlot));
+    tapAt(kHandle);
+    s.run(0.3f);
+    ASSERT_FALSE(s.get(kHandle).activeSelf());
+    ASSERT_FALSE(s.get(kSlot).activeSelf());
+    StateSaverAndLoader::instance->SaveTheState();
+    ASSERT_TRUE(s.loadScene(kScene));
+    s.run(StateSaverAndLoader::kRestoreDelaySeconds + 0.5f);
+    ASSERT_TRUE(s.get(kHandle).activeSelf());
+    tapAt(kHandle);
+    s.run(1.5f);
+    EXPECT_TRUE(s.get(kSlot).activeSelf());
     EXPECT_NE(buyCandy(), "");
     for (const LogLine& line : Log::recorded()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
