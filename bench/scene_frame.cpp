@@ -1,4 +1,4 @@
-// What one frame of the real scenes costs: the playroom, the sample scene and the clothes shop,
+// What one frame of the real scenes costs: the playroom, the sample scene, the clothes shop and the restaurant,
 // headless (logic, physics, tweens, particles) and drawn with the SDL software
 // renderer on the offscreen driver (the same plus drawing and presenting),
 // each still and while a finger drags toys and scrolls the room. With
@@ -82,6 +82,34 @@ up
 wait 30
 )";
 
+// In the restaurant a child scrolls to the drinks fountain and switches on its
+// five levers and the hot-water nozzle, four of them over cups: every stream
+// runs and the pouring loop plays for the rest of the run.
+constexpr const char* kRestaurantPour = R"(wait 5
+downpx 1270 690
+movepx 5 690 20
+up
+wait 20
+down 12.575 2.55
+up
+wait 3
+down 14.025 2.55
+up
+wait 3
+down 15.475 2.55
+up
+wait 3
+down 16.925 2.55
+up
+wait 3
+down 18.375 2.55
+up
+wait 3
+down 19.825 2.55
+up
+wait 100000
+)";
+
 // A scene, the drag its finger plays, and the headless frame it must stay
 // under while dragged (0: no target).
 struct BenchScene {
@@ -93,6 +121,7 @@ const BenchScene kScenes[] = {
     {"Playroom", kPlayroomDrag, 0},
     {"Sample", kPlayroomDrag, 0},
     {"4. ClothesShop Scene", kShopDrag, 0.5},
+    {"3. Resturant Scene", kRestaurantPour, 0.5},
 };
 
 double run(World& world, ScriptedInput& fingers, const char* drag, int frames, double& slowest) {

@@ -378,6 +378,17 @@ TEST_F(Restaurant, EveryThingToCarryIsInReachAndLiftedWithASound) {
         s.fingerUp();
         s.run(0.8f);
     }
+    // Every picture of the room lies inside it.
+    auto inside = [&](const Bounds2& b) {
+        return b.min().x >= room.min().x - 0.05f && b.max().x <= room.max().x + 0.05f &&
+               b.min().y >= room.min().y - 0.05f && b.max().y <= room.max().y + 0.05f;
+    };
+    for (SpriteRenderer* sr : s.world().findObjectsOfType<SpriteRenderer>())
+        if (sr->sprite && sr->gameObject().name != "Background") {
+            EXPECT_TRUE(inside(sr->bounds())) << pathOf(sr->transform());
+        }
+    for (SkinnedSpriteMesh* m : s.world().findObjectsOfType<SkinnedSpriteMesh>())
+        EXPECT_TRUE(inside(m->bounds())) << pathOf(m->transform());
     // The top-left corner of the first view is kept for the back button.
     for (Collider2D* c : s.world().findObjectsOfType<Collider2D>()) {
         const Bounds2 b = c->bounds();
