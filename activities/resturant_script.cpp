@@ -70,7 +70,6 @@ void ResturantScript::OnTouchBegin() {
     if (!cam) return;
     location = cam->screenToWorldPoint(Input::mousePosition());
     location.z = 0;
-    // TODO jar
     Collider2D* handleBox = colliderOf(handle);
     if (handleBox && handleBox->bounds().contains(location)) pressHandle();
 }
