@@ -33,8 +33,9 @@ PB_COMPONENT(ResturantScript, Component) {
     f.field("dropSound", &ResturantScript::dropSound);
     f.check([](const ResturantScript& r) -> std::string {
         if (r.candyObject.size() < r.candySprite.size())
-            return "candyObject needs a candy object for each of the " + std::to_string(r.candySprite.size()) +
-                   " pictures of candySprite (it has " + std::to_string(r.candyObject.size()) + ")";
+            return "candyObject needs a candy object for each of the " +
+                   std::to_string(r.candySprite.size()) + " pictures of candySprite (it has " +
+                   std::to_string(r.candyObject.size()) + ")";
         return "";
     });
 }
@@ -103,9 +104,11 @@ void ResturantScript::deliverCandy() {
         if (auto* picture = candy->getComponent<SpriteRenderer>()) picture->colour = Colour(1, 1, 1, 0);
     }
     World* world = World::current();
-    const GameObject* original = index < static_cast<int>(candyObject.size()) ? candyObject[index].get() : nullptr;
+    const GameObject* original =
+        index < static_cast<int>(candyObject.size()) ? candyObject[index].get() : nullptr;
     if (world && original) {
-        if (GameObject* copy = world->instantiate(*original, original->transform().position(), Quat::identity())) {
+        if (GameObject* copy =
+                world->instantiate(*original, original->transform().position(), Quat::identity())) {
             copy->name = original->name;
             copy->setActive(true);
         }
@@ -126,7 +129,8 @@ void ResturantScript::returnSpentCoins() {
         const std::vector<Transform*> things = point->children();  // ResetMe takes them off
         for (Transform* thing : things) {
             auto* coin = thing->gameObject().getComponent<Interactable>();
-            if (!coin || Tween::isTweening(*thing) || ItemMover::selectedItem.get() == &thing->gameObject()) continue;
+            if (!coin || Tween::isTweening(*thing) || ItemMover::selectedItem.get() == &thing->gameObject())
+                continue;
             coin->ResetMe();
         }
     }

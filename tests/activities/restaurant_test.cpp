@@ -145,7 +145,8 @@ TEST_F(Restaurant, ACoinInTheSlotShowsTheHandleAndATurnDeliversACandyUnderItsOwn
     GameObject& candy = *delivered.front();
     EXPECT_EQ(candy.name, original.name);
     EXPECT_TRUE(candy.activeInHierarchy());
-    EXPECT_EQ(candy.getComponent<SpriteRenderer>()->sprite, machine().candySprite[k]) << "the picture that dropped";
+    EXPECT_EQ(candy.getComponent<SpriteRenderer>()->sprite, machine().candySprite[k])
+        << "the picture that dropped";
     EXPECT_LT(Vec3::distance(candy.transform().position(), original.transform().position()), 0.05f);
     EXPECT_EQ(falling.colour.a, 0.f) << "the candy inside the machine is gone";
     EXPECT_TRUE(slot.activeSelf()) << "the slot is back for the next coin";
@@ -208,8 +209,8 @@ struct Spout {
     bool cupAtStart;
 };
 const Spout kSpouts[] = {
-    {"Room/Orange Lever", true},      {"Room/Lemon Lever", false},     {"Room/Strawberry Lever", true},
-    {"Room/Grape Lever", true},       {"Room/Cola Lever", false},      {"Room/Hot Water Nozzle", true},
+    {"Room/Orange Lever", true}, {"Room/Lemon Lever", false}, {"Room/Strawberry Lever", true},
+    {"Room/Grape Lever", true},  {"Room/Cola Lever", false},  {"Room/Hot Water Nozzle", true},
 };
 
 TEST_F(Restaurant, ADispenserSwitchedOnOverACupPoursInTheSameFrame) {
@@ -323,14 +324,16 @@ TEST_F(Restaurant, HasAtLeastFortyThingsToTouchEachAnsweringWithASoundAndAMotion
     int seated = 0;
     for (CharacterManager* c : s.world().findObjectsOfType<CharacterManager>()) {
         Transform* point = c->transform().parent();
-        if (point && point->parent() && point->parent()->gameObject().getComponent<PlacingObjectData>()) ++seated;
+        if (point && point->parent() && point->parent()->gameObject().getComponent<PlacingObjectData>())
+            ++seated;
     }
     EXPECT_GE(seated, 3) << "guests on the chairs";
 
     for (TapReaction* r : s.world().findObjectsOfType<TapReaction>()) {
         GameObject& g = r->gameObject();
         SCOPED_TRACE(pathOf(g.transform()));
-        if (!g.activeInHierarchy() || g.getComponentInChildren<Interactable>()) continue;  // someone sits there
+        if (!g.activeInHierarchy() || g.getComponentInChildren<Interactable>())
+            continue;  // someone sits there
         const Bounds2 box = g.getComponent<Collider2D>()->bounds();
         const Vec3 centre(box.center.x, box.center.y, 0);
         lookAt(centre.x);
@@ -350,8 +353,9 @@ TEST_F(Restaurant, HasAtLeastFortyThingsToTouchEachAnsweringWithASoundAndAMotion
     for (SpriteRenderer* sr : s.world().findObjectsOfType<SpriteRenderer>()) {
         if (!sr->sprite || sr->sprite->name.rfind("emoji:", 0) != 0 || sr->colour.a == 0) continue;
         GameObject& g = sr->gameObject();
-        const bool answers = g.getComponentInParent<Interactable>() || g.getComponentInParent<TapReaction>() ||
-                             g.getComponentInParent<Dispenser>() || g.getComponentInChildren<PlacingObjectData>();
+        const bool answers = g.getComponentInParent<Interactable>() ||
+                             g.getComponentInParent<TapReaction>() || g.getComponentInParent<Dispenser>() ||
+                             g.getComponentInChildren<PlacingObjectData>();
         EXPECT_TRUE(answers) << pathOf(g.transform()) << " (" << sr->sprite->name << ") looks touchable";
     }
 }
