@@ -37,8 +37,8 @@ PB_COMPONENT(weighScript, Component) { f.field("txt", &weighScript::txt); }
 PB_CLASS_STATE_RESET(placement_reactions, {
     seatScript::seating = false;
     sortingOrderScript::highestSortingOrder = sortingOrderScript::kStartOrder;
-    JarLidFlags::cargoUseLid = false;
-    JarLidFlags::resturantUseLid = false;
+    JarLidFlags::cargoUseLid = true;
+    JarLidFlags::resturantUseLid = true;
 });
 
 namespace {

@@ -69,11 +69,13 @@ public:
     void OnObjectPlaced(Transform* parentX) override;
 };
 
-// The lid flags that the cargo yard's and the restaurant counter's
-// activities read (as their `useLid`); set by jarLidScript, never cleared.
+// Whether the lid is on the coin jar of the cargo yard and of the restaurant
+// counter: the one storage behind each activity's `useLid`
+// (CargoScript::useLid, ResturantScript::useLid). The jars start closed; a tap
+// on the lid clears the flag, the lid put back on its point sets it again.
 struct JarLidFlags {
-    static inline bool cargoUseLid = false;
-    static inline bool resturantUseLid = false;
+    static inline bool cargoUseLid = true;
+    static inline bool resturantUseLid = true;
 };
 
 // An area that grows a little when glasses land on it.

@@ -255,6 +255,7 @@ TEST(Reactions, ACoinOnTheJarsLidPointClosesTheJarAndTellsTheSceneActivity) {
                    area("Jar Front", 3, "") + thing("Coin", 0, R"("Jar")", R"( "tag": "coin",)") +
                    thing("Coin 2", 2, R"("Jar Front")", R"( "tag": "coin",)"),
                c.scene);
+        JarLidFlags::resturantUseLid = JarLidFlags::cargoUseLid = false;  // both jars open
         r.carry(0, -4);
         ASSERT_EQ(r.parentOf("Coin"), &r.s.get("Jar/coinPoint (5)").transform());
         EXPECT_FALSE(r.s.get("Coin").getComponent<Interactable>()->isAllowToDrag);
