@@ -40,10 +40,7 @@ PB_COMPONENT(ResturantScript, Component) {
     });
 }
 
-PB_CLASS_STATE_RESET(ResturantScript, {
-    ResturantScript::useLid = true;
-    ResturantScript::animationComplete = false;
-});
+PB_CLASS_STATE_RESET(ResturantScript, { ResturantScript::animationComplete = false; });
 
 namespace {
 
@@ -51,8 +48,11 @@ Collider2D* colliderOf(const Ref<GameObject>& g) { return g ? g->getComponent<Co
 
 }  // namespace
 
+CoinJar::Parts ResturantScript::jarParts() const { return {jarLid.get(), jarFront.get(), &coins, lidSound}; }
+
 void ResturantScript::start() {
     index = 0;
+    CoinJar(useLid).start(jarParts());
     if (MobAdsNetwork::instance) MobAdsNetwork::instance->ShowInterstitial();
 }
 
@@ -62,7 +62,7 @@ void ResturantScript::update() {
         animationComplete = false;
         deliverCandy();
     }
-    if (useLid) freezeCoinsInJar();
+    CoinJar(useLid).keepCoinsIn(jarParts());
     returnSpentCoins();
 }
 
@@ -71,6 +71,7 @@ void ResturantScript::OnTouchBegin() {
     if (!cam) return;
     location = cam->screenToWorldPoint(Input::mousePosition());
     location.z = 0;
+    CoinJar(useLid).press(jarParts(), location);
     Collider2D* handleBox = colliderOf(handle);
     if (handleBox && handleBox->bounds().contains(location)) pressHandle();
 }
@@ -132,23 +133,6 @@ void ResturantScript::returnSpentCoins() {
             if (!coin || Tween::isTweening(*thing) || ItemMover::selectedItem.get() == &thing->gameObject())
                 continue;
             coin->ResetMe();
-        }
-    }
-}
-
-void ResturantScript::freezeCoinsInJar() {
-    static const char* const kJarPoints[] = {"coinPoint", "coinPoint (1)", "coinPoint (2)", "coinPoint (3)",
-                                             "coinPoint (4)"};
-    for (const Ref<GameObject>& coin : coins) {
-        if (!coin) continue;
-        const Transform* parent = coin->transform().parent();
-        if (!parent) continue;
-        bool inJar = false;
-        for (const char* point : kJarPoints) inJar = inJar || parent->gameObject().name == point;
-        if (!inJar) continue;
-        if (auto* interactable = coin->getComponent<Interactable>()) {
-            interactable->setEnabled(false);
-            interactable->isAllowToDrag = false;
         }
     }
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "activities/coin_jar.h"
+#include "interactables/placement_reactions.h"
 #include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
@@ -19,8 +21,8 @@ namespace pb {
 class ResturantScript : public Component {
 public:
     // Process-wide, kept from visit to visit: the jar is closed (its lid
-    // answers a tap, coins in it stay put).
-    static inline bool useLid = true;
+    // answers a tap, coins in it stay put). The jar's lid reaction sets it.
+    static inline bool& useLid = JarLidFlags::resturantUseLid;
     // Set when the candy's drop animation has ended; the machine delivers on its next frame.
     static inline bool animationComplete = false;
 
@@ -43,7 +45,8 @@ public:
     AudioClipPtr handleSound;
     AudioClipPtr dropSound;
 
-    // Requests the full-screen advert as the counter opens.
+    // Requests the full-screen advert as the counter opens; a jar left open
+    // on the last visit is open again.
     void start() override;
     void update() override;
 
@@ -58,7 +61,7 @@ public:
 private:
     void pressHandle();
     void deliverCandy();
-    void freezeCoinsInJar();
+    CoinJar::Parts jarParts() const;
     void returnSpentCoins();
 
     Vec3 location{0, 0, 0};

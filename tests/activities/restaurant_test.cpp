@@ -438,5 +438,40 @@ TEST_F(Restaurant, TheMachineAndTheCupsGoOnWhereTheyWereLeftOnTheNextVisit) {
     for (const LogLine& line : Log::recorded()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
 
+TEST_F(Restaurant, TheJarLidLiftsOnATapAndWhetherItIsOnCarriesOverAVisit) {
+    const std::string jarCoin = "Coin Jar/Points/coinPoint/Jar Coin 1";
+    Interactable& coin = *s.get(jarCoin).getComponent<Interactable>();
+    EXPECT_TRUE(ResturantScript::useLid);
+    EXPECT_FALSE(coin.isAllowToDrag) << "the closed jar keeps its coins";
+    GameObject& lid = s.get("Coin Jar/Lid");
+    tapAt("Coin Jar/Lid");
+    EXPECT_FALSE(ResturantScript::useLid);
+    EXPECT_EQ(heard("synth:restaurant_lid"), 1);
+    s.run(1.7f);
+    EXPECT_TRUE(coin.isAllowToDrag);
+    EXPECT_TRUE(lid.getComponent<Interactable>()->isAllowToDrag) << "the lid is the child's now";
+    EXPECT_EQ(lid.transform().parent(), nullptr);
+
+    // Left open, open again on the next visit: its coins can be taken at once.
+    StateSaverAndLoader::instance->SaveTheState();
+    ASSERT_TRUE(s.loadScene(kScene));
+    s.run(StateSaverAndLoader::kRestoreDelaySeconds + 0.5f);
+    EXPECT_FALSE(ResturantScript::useLid);
+    GameObject* again = s.find(jarCoin);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->getComponent<Interactable>()->isAllowToDrag);
+
+    // A coin on the jar's top point closes it; the next visit finds it closed.
+    carry(kCounterCoin, where("Coin Jar/Points/coinPoint (5)"));
+    ASSERT_NE(s.find("Coin Jar/Points/coinPoint (5)/Coin 1"), nullptr);
+    EXPECT_TRUE(ResturantScript::useLid);
+    StateSaverAndLoader::instance->SaveTheState();
+    ASSERT_TRUE(s.loadScene(kScene));
+    s.run(StateSaverAndLoader::kRestoreDelaySeconds + 0.5f);
+    EXPECT_TRUE(ResturantScript::useLid);
+    EXPECT_FALSE(s.get(jarCoin).getComponent<Interactable>()->isAllowToDrag) << "closed again";
+    for (const LogLine& line : Log::recorded()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
 }  // namespace
 }  // namespace pb::test
