@@ -145,6 +145,34 @@ up
 wait 400
 )";
 
+// In the restaurant a child scrolls to the drinks fountain and switches on its
+// five levers and the hot-water nozzle, four of them over cups: every stream
+// runs and the pouring loop plays for the rest of the run.
+constexpr const char* kRestaurantPour = R"(wait 5
+downpx 1270 690
+movepx 5 690 20
+up
+wait 20
+down 12.575 2.55
+up
+wait 3
+down 14.025 2.55
+up
+wait 3
+down 15.475 2.55
+up
+wait 3
+down 16.925 2.55
+up
+wait 3
+down 18.375 2.55
+up
+wait 3
+down 19.825 2.55
+up
+wait 100000
+)";
+
 // A scene, the drag its finger plays, and the headless frame it must stay
 // under while dragged (0: no target).
 struct BenchScene {
@@ -159,6 +187,7 @@ const BenchScene kScenes[] = {
     {"10. Market Scene", kMarketDrag, 0.5},
     {"8. MedicalShop Scene", kPharmacyDrag, 0.5},
     {"9. Cargo Scene", kCargoBoxes, 0.5},
+    {"3. Resturant Scene", kRestaurantPour, 0.5},
 };
 
 double run(World& world, ScriptedInput& fingers, const char* drag, int frames, double& slowest) {

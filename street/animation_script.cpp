@@ -1,5 +1,6 @@
 #include "street/animation_script.h"
 
+#include "activities/resturant_script.h"
 #include "platform/anim/animator.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/operations.h"
@@ -24,6 +25,7 @@ PB_COMPONENT(AnimationScript, Component) {
     pb::operation(f, "stop2Animation", &AnimationScript::stop2Animation);
     pb::operation(f, "stop3Animation", &AnimationScript::stop3Animation);
     pb::operation(f, "stop4Animation", &AnimationScript::stop4Animation);
+    pb::operation(f, "candyAnimation", &AnimationScript::candyAnimation);
     pb::operation(f, "truckComplete", &AnimationScript::truckComplete);
 }
 
@@ -47,6 +49,7 @@ void AnimationScript::stop1Animation() { endFlight(Parrot1Sound); }
 void AnimationScript::stop2Animation() { endFlight(CrowSound); }
 void AnimationScript::stop3Animation() { endFlight(Crow1Sound); }
 void AnimationScript::stop4Animation() { endFlight(Crow2Sound); }
+void AnimationScript::candyAnimation() { ResturantScript::animationComplete = true; }
 void AnimationScript::truckComplete() {
     if (TruckSound) TruckSound->stop();
 }

@@ -1,8 +1,8 @@
 #pragma once
-// What the birds' flight clips (and the cargo truck's drive) call at points
-// of their timelines: a bird calls out as it takes off, by day only, and at
-// the end of a flight falls quiet; at night it lands there and stays until
-// morning (its animator is switched off).
+// What the birds' flight clips (and the cargo truck's drive and the candy
+// machine's drop) call at points of their timelines: a bird calls out as it
+// takes off, by day only, and at the end of a flight falls quiet; at night
+// it lands there and stays until morning (its animator is switched off).
 #include "platform/audio/audio.h"
 #include "platform/scene/game_object.h"
 
@@ -28,6 +28,8 @@ public:
     void stop2Animation();
     void stop3Animation();
     void stop4Animation();
+    // The candy machine's drop has ended: the machine delivers the candy.
+    void candyAnimation();
     // The truck has arrived: its engine stops.
     void truckComplete();
 

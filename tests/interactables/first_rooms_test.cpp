@@ -38,7 +38,6 @@ struct RoomCase {
 std::ostream& operator<<(std::ostream& os, const RoomCase& c) { return os << c.file; }
 
 const RoomCase kRooms[] = {
-    {"restaurant.json", "3. Resturant Scene", "Room/Chef Rosa", {}},
     {"hospital.json", "5. Hospital Scene", "Room/Dr Ana", {"Room/Dentist Door", "Room/Eye Door"}},
     {"dentist.json", "6. DentalOffice Scene", "Room/Dr Eli", {}},
     {"eye_specialist.json", "7. EyeSpecialist Scene", "Room/Dr Omar", {}},

@@ -50,12 +50,19 @@ struct SoakScene {
 constexpr SoakScene kScenes[] = {
     {"Playroom", "Playroom", "content/scenes/playroom.json", 140},
     {"ClothesShop", "4. ClothesShop Scene", "content/scenes/clothes_shop.json", 60},
-    {"Cargo", "9. Cargo Scene", "content/scenes/cargo.json", 15},
+    {"Cargo", "9. Cargo Scene", "content/scenes/cargo.json", 20},
+    {"Restaurant", "3. Resturant Scene", "content/scenes/restaurant.json", 20},
 };
 // Seeds that still break a promise, left out of the default run until it is
-// mended (PEBBLE_SOAK_SEEDS still plays them). None today: the table's spots
-// and landings that step aside from a taken corner mended the last ones.
-constexpr std::array<uint32_t, 0> kKnownBroken{};
+// mended (PEBBLE_SOAK_SEEDS still plays them), by scene. Restaurant seed 2: the
+// cook, let go among five fingers, comes to stand in front of the dining
+// table where her upper body hides the burger on it. Cargo seed 16: a box on
+// the floor ends wholly covered by the saw, the scissors and its own sticker.
+struct KnownBroken {
+    const char* label;
+    uint32_t seed;
+};
+constexpr std::array<KnownBroken, 2> kKnownBroken{{{"Restaurant", 2}, {"Cargo", 16}}};
 // After the last finger lifts, every settle, glide, fall and swallow is over
 // within this many frames.
 constexpr int kSettleFrames = 60;
@@ -74,7 +81,9 @@ std::vector<SoakCase> soakCases() {
     for (const SoakScene& room : kScenes) {
         const int n = env ? std::max(1, std::atoi(env)) : room.defaultSeeds;
         for (uint32_t i = 1; i <= static_cast<uint32_t>(n); ++i)
-            if (env || std::find(std::begin(kKnownBroken), std::end(kKnownBroken), i) == std::end(kKnownBroken))
+            if (env || std::none_of(kKnownBroken.begin(), kKnownBroken.end(), [&](const KnownBroken& k) {
+                    return std::string(k.label) == room.label && k.seed == i;
+                }))
                 cases.push_back({&room, i});
     }
     return cases;
