@@ -8,8 +8,11 @@
 
 #include "activities/mouth_effects_script.h"
 #include "camera/camera_controller.h"
+#include "core/interactable.h"
 #include "core/item_mover.h"
+#include "core/tap_reaction.h"
 #include "core/sound_manager.h"
+#include "flow/door_script.h"
 #include "flow/loading_scene.h"
 #include "harness/scenario.h"
 #include "interactables/placement_reactions.h"
@@ -17,6 +20,8 @@
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/render/camera.h"
+#include "platform/ui/ui.h"
+#include "street/call_character.h"
 
 namespace pb::test {
 namespace {
@@ -172,6 +177,26 @@ TEST_F(ClinicRoom, ASecondToolAtTheMouthAddsNothing) {
     EXPECT_EQ(loop(), "");
     EXPECT_FALSE(effects.isPlaying());
     putDown(mouth.transform().position());
+}
+
+// Forty things to touch in each room: things and people to carry (those
+// waiting in the character bar and those the call buttons bring too), things
+// that answer a tap, doors, and the buttons on the screen.
+TEST_F(ClinicRoom, EachRoomHasFortyThingsToTouch) {
+    for (const char* file : {"hospital.json", "dentist.json"}) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(open(file));
+        int things = 0;
+        for (Interactable* i : s.world().findObjectsOfType<Interactable>()) things += i->isAllowToDrag;
+        int taps = static_cast<int>(s.world().findObjectsOfType<TapReaction>().size());
+        int doors = static_cast<int>(s.world().findObjectsOfType<DoorScript>().size());
+        int buttons = static_cast<int>(s.world().findObjectsOfType<UiButton>().size());
+        int called = 0;
+        for (CallCharacter* c : s.world().findObjectsOfType<CallCharacter>()) called += static_cast<int>(c->characters.size());
+        EXPECT_GE(things + taps + doors + buttons + called, 40)
+            << things << " to carry, " << taps << " to tap, " << doors << " doors, " << buttons << " buttons, "
+            << called << " to call";
+    }
 }
 
 // The hospital's far wall: the tooth door leads to the dentist, the eye door
