@@ -1,4 +1,5 @@
-// What one frame of the real scenes costs: the playroom, the sample scene and the clothes shop,
+// What one frame of the real scenes costs: the playroom, the sample scene, the clothes shop,
+// the hospital and the dentist (each with a close-up open),
 // headless (logic, physics, tweens, particles) and drawn with the SDL software
 // renderer on the offscreen driver (the same plus drawing and presenting),
 // each still and while a finger drags toys and scrolls the room. With
@@ -82,6 +83,41 @@ up
 wait 30
 )";
 
+// In the hospital a child slides over to the examination wall, opens the
+// heart's close-up and moves a finger about over it (the room keeps still
+// behind it); the close-up stays open when the script starts again.
+constexpr const char* kHospitalPopUp = R"(wait 5
+downpx 1250 300
+movepx 50 300 25
+up
+wait 20
+down 16.2 2.7
+up
+wait 20
+down 12 -2
+move 20 1 30
+move 12 -2 30
+up
+wait 20
+)";
+
+// At the dentist a child slides over to the chair, opens the teeth's close-up
+// and moves a finger about over it.
+constexpr const char* kDentistPopUp = R"(wait 5
+downpx 900 330
+movepx 465 330 25
+up
+wait 20
+down 9.1 1.9
+up
+wait 20
+down 4 -2
+move 12 1 30
+move 4 -2 30
+up
+wait 20
+)";
+
 // A scene, the drag its finger plays, and the headless frame it must stay
 // under while dragged (0: no target).
 struct BenchScene {
@@ -93,6 +129,8 @@ const BenchScene kScenes[] = {
     {"Playroom", kPlayroomDrag, 0},
     {"Sample", kPlayroomDrag, 0},
     {"4. ClothesShop Scene", kShopDrag, 0.5},
+    {"5. Hospital Scene", kHospitalPopUp, 0.5},
+    {"6. DentalOffice Scene", kDentistPopUp, 0.5},
 };
 
 double run(World& world, ScriptedInput& fingers, const char* drag, int frames, double& slowest) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "activities/mouth_effects_script.h"
+#include "activities/show_pop_up.h"
 #include "camera/camera_controller.h"
 #include "core/interactable.h"
 #include "core/item_mover.h"
@@ -179,16 +180,121 @@ TEST_F(ClinicRoom, ASecondToolAtTheMouthAddsNothing) {
     putDown(mouth.transform().position());
 }
 
+// The examination walls' close-ups, each opened from its opener and shut by
+// its close button: the room keeps still meanwhile, the close button waits
+// for the instruction to go, and a shut close-up is not offered again.
+struct CloseUp {
+    const char* file;
+    const char* opener;
+    const char* popup;
+    const char* tapped;   // something in the room that answers a tap
+    const char* carried;  // something in the room to carry
+};
+void PrintTo(const CloseUp& c, std::ostream* os) { *os << c.popup; }
+
+class ExaminationCloseUp : public ClinicRoom, public ::testing::WithParamInterface<CloseUp> {};
+
+TEST_P(ExaminationCloseUp, OpensFromItsOpenerKeepsTheRoomStillAndShutsForGoodByItsCloseButton) {
+    const CloseUp& c = GetParam();
+    ASSERT_TRUE(open(c.file));
+    auto& exam = *s.get("Examination").getComponent<ShowPopUp>();
+    GameObject& popup = s.get(std::string("BuildingLogic/Main Camera/") + c.popup);
+    GameObject& tapped = s.get(c.tapped);
+    auto& carried = *s.get(c.carried).getComponent<Interactable>();
+    GameObject& back = s.get("BuildingLogic/BackButton/Back Button");
+    ASSERT_FALSE(popup.activeSelf());
+
+    const Vec3 opener = s.get(c.opener).getComponent<Collider2D>()->bounds().center;
+    lookAt(opener.x);
+    s.tap({opener.x, opener.y, 0});
+    ASSERT_TRUE(popup.activeInHierarchy());
+    EXPECT_EQ(exam.openPopUp(), &popup);
+    EXPECT_GE(std::count(Audio::playedLog().begin(), Audio::playedLog().end(), "synth:button"), 1);
+    EXPECT_FALSE(tapped.getComponent<Collider2D>()->enabled()) << "the room answers no tap";
+    EXPECT_FALSE(carried.isAllowToDrag) << "nor can its things be carried";
+    EXPECT_FALSE(back.activeSelf()) << "nor left";
+    EXPECT_FALSE(CameraController::instance->enabled()) << "the view stays";
+    const Vec3 at = popup.transform().position();
+    const Vec3 view = Camera::main()->transform().position();
+    EXPECT_LT(std::abs(at.x - view.x), 0.01f) << "in front of the child";
+
+    // The close-up's picture answers a tap with its sound and a throb.
+    GameObject& picture = s.get(std::string("BuildingLogic/Main Camera/") + c.popup + "/Picture");
+    auto* reaction = picture.getComponent<TapReaction>();
+    ASSERT_NE(reaction, nullptr);
+    Audio::clearPlayedLog();
+    const Vec3 p = picture.getComponent<Collider2D>()->bounds().center;
+    s.tap({p.x, p.y, 0});
+    EXPECT_EQ(reaction->reactions(), 1);
+    EXPECT_EQ(std::count(Audio::playedLog().begin(), Audio::playedLog().end(), reaction->sound->name), 1);
+
+    // The close button waits for the instruction to go.
+    const Vec3 close = s.get(std::string("BuildingLogic/Main Camera/") + c.popup + "/Close Button").transform().position();
+    s.tap({close.x, close.y, 0});
+    EXPECT_TRUE(popup.activeSelf()) << "not during the instruction";
+    s.run(ShowPopUp::kDialogueSeconds);
+    EXPECT_FALSE(s.get(std::string("BuildingLogic/Main Camera/") + c.popup + "/Dialogue").activeSelf());
+    s.tap({close.x, close.y, 0});
+    EXPECT_FALSE(popup.activeSelf());
+    EXPECT_FALSE(exam.isPopUpOn());
+    EXPECT_TRUE(tapped.getComponent<Collider2D>()->enabled());
+    EXPECT_TRUE(carried.isAllowToDrag);
+    EXPECT_TRUE(back.activeSelf());
+    EXPECT_FALSE(CameraController::instance->enabled()) << "the view stays where it is for the visit";
+
+    // Shut for good: the opener opens nothing again.
+    s.tap({opener.x, opener.y, 0});
+    EXPECT_FALSE(popup.activeSelf());
+    EXPECT_FALSE(exam.isPopUpOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rooms, ExaminationCloseUp,
+    ::testing::Values(CloseUp{"hospital.json", "Room/X-Ray Box", "XRay PopUp", "Room/Desk Bell", "Room/Teddy"},
+                      CloseUp{"hospital.json", "Room/Heart Chart", "Heart PopUp", "Room/Window", "Room/Apple"},
+                      CloseUp{"hospital.json", "Room/Fever Chart", "Fever PopUp", "Room/Clock", "Room/Crutch"},
+                      CloseUp{"dentist.json", "Room/Teeth X-Ray", "Teeth PopUp", "Room/Lamp", "Room/Toy Car"},
+                      CloseUp{"dentist.json", "Room/Smile Chart", "Smile PopUp", "Room/Fish Tank", "Room/Candy"}),
+    [](const ::testing::TestParamInfo<CloseUp>& info) {
+        std::string name = info.param.popup;
+        name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+        return name;
+    });
+
+// While one close-up is open another opener opens nothing; once it is shut,
+// the others still open, and the doors and the call buttons wait meanwhile.
+TEST_F(ClinicRoom, OneHospitalCloseUpAtATimeWhileTheDoorsAndCallButtonsWait) {
+    ASSERT_TRUE(open("hospital.json"));
+    auto& exam = *s.get("Examination").getComponent<ShowPopUp>();
+    auto centre = [&](const char* path) { return s.get(path).getComponent<Collider2D>()->bounds().center; };
+    const Vec3 heart = centre("Room/Heart Chart"), fever = centre("Room/Fever Chart");
+    lookAt((heart.x + fever.x) / 2);
+    s.tap({heart.x, heart.y, 0});
+    ASSERT_TRUE(exam.isPopUpOn());
+    s.run(ShowPopUp::kDialogueSeconds + 0.1f);
+    s.tap({fever.x, fever.y, 0});
+    EXPECT_EQ(exam.openPopUp(), &s.get("BuildingLogic/Main Camera/Heart PopUp"));
+    EXPECT_FALSE(s.get("CallButtons/Main Button").activeSelf());
+    EXPECT_FALSE(s.get("Room/Dentist Door/Door Closed").getComponent<Collider2D>()->enabled());
+    exam.closeByButton();
+    EXPECT_TRUE(s.get("CallButtons/Main Button").activeSelf());
+    EXPECT_TRUE(s.get("Room/Dentist Door/Door Closed").getComponent<Collider2D>()->enabled());
+    s.tap({fever.x, fever.y, 0});
+    EXPECT_EQ(exam.openPopUp(), &s.get("BuildingLogic/Main Camera/Fever PopUp"));
+}
+
 // Forty things to touch in each room: things and people to carry (those
 // waiting in the character bar and those the call buttons bring too), things
-// that answer a tap, doors, and the buttons on the screen.
+// that answer a tap (in the room and in its close-ups), doors, and the
+// buttons on the screen.
 TEST_F(ClinicRoom, EachRoomHasFortyThingsToTouch) {
     for (const char* file : {"hospital.json", "dentist.json"}) {
         SCOPED_TRACE(file);
         ASSERT_TRUE(open(file));
         int things = 0;
         for (Interactable* i : s.world().findObjectsOfType<Interactable>()) things += i->isAllowToDrag;
-        int taps = static_cast<int>(s.world().findObjectsOfType<TapReaction>().size());
+        // The close-ups' own pictures answer taps too, once their pop-up is open.
+        int taps = static_cast<int>(s.world().findObjectsOfType<TapReaction>(true).size());
         int doors = static_cast<int>(s.world().findObjectsOfType<DoorScript>().size());
         int buttons = static_cast<int>(s.world().findObjectsOfType<UiButton>().size());
         int called = 0;
