@@ -9,13 +9,13 @@
 set(CLINIC_SMOKE_DIR ${CMAKE_BINARY_DIR}/clinic-smoke)
 file(WRITE ${CLINIC_SMOKE_DIR}/hospital.txt
 "wait 70
-downpx 1201 584
+downpx 1201 79
 up
 wait 40
-downpx 1075 584
+downpx 1083 79
 up
 wait 30
-downpx 823 584
+downpx 847 79
 up
 wait 60
 down -1.6 2.8
