@@ -173,6 +173,41 @@ up
 wait 100000
 )";
 
+// In the hospital a child slides over to the examination wall, opens the
+// heart's close-up and moves a finger about over it (the room keeps still
+// behind it); the close-up stays open when the script starts again.
+constexpr const char* kHospitalPopUp = R"(wait 5
+downpx 1250 300
+movepx 50 300 25
+up
+wait 20
+down 16.2 2.7
+up
+wait 20
+down 12 -2
+move 20 1 30
+move 12 -2 30
+up
+wait 20
+)";
+
+// At the dentist a child slides over to the chair, opens the teeth's close-up
+// and moves a finger about over it.
+constexpr const char* kDentistPopUp = R"(wait 5
+downpx 900 330
+movepx 465 330 25
+up
+wait 20
+down 9.1 1.9
+up
+wait 20
+down 4 -2
+move 12 1 30
+move 4 -2 30
+up
+wait 20
+)";
+
 // A scene, the drag its finger plays, and the headless frame it must stay
 // under while dragged (0: no target).
 struct BenchScene {
@@ -188,6 +223,8 @@ const BenchScene kScenes[] = {
     {"8. MedicalShop Scene", kPharmacyDrag, 0.5},
     {"9. Cargo Scene", kCargoBoxes, 0.5},
     {"3. Resturant Scene", kRestaurantPour, 0.5},
+    {"5. Hospital Scene", kHospitalPopUp, 0.5},
+    {"6. DentalOffice Scene", kDentistPopUp, 0.5},
 };
 
 double run(World& world, ScriptedInput& fingers, const char* drag, int frames, double& slowest) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "activities/show_pop_up.h"
 #include "camera/camera_controller.h"
 #include "core/interactable.h"
 #include "core/item_mover.h"
@@ -274,6 +275,9 @@ TEST_P(FirstRoom, EveryThingThatLooksTouchableAnswersATapWithASoundAndAMotion) {
         EXPECT_EQ(heard(r->sound->name), 1);
         EXPECT_EQ(g.getComponent<Animator>()->currentState(), r->clip->name);
         s.run(1.5f);
+        // A tap on an examination wall's opener opens a close-up: shut, the room answers again.
+        for (ShowPopUp* exam : s.world().findObjectsOfType<ShowPopUp>())
+            if (exam->isPopUpOn()) exam->closePopUp();
         ++answered;
     }
     EXPECT_GE(answered, 3);

@@ -52,6 +52,8 @@ constexpr SoakScene kScenes[] = {
     {"ClothesShop", "4. ClothesShop Scene", "content/scenes/clothes_shop.json", 60},
     {"Cargo", "9. Cargo Scene", "content/scenes/cargo.json", 20},
     {"Restaurant", "3. Resturant Scene", "content/scenes/restaurant.json", 20},
+    {"Hospital", "5. Hospital Scene", "content/scenes/hospital.json", 20},
+    {"Dentist", "6. DentalOffice Scene", "content/scenes/dentist.json", 20},
 };
 // Seeds that still break a promise, left out of the default run until it is
 // mended (PEBBLE_SOAK_SEEDS still plays them), by scene. Restaurant seed 2: the
@@ -390,6 +392,9 @@ TEST_P(SceneSoak, ARandomChildLeavesEveryThingSeenTakeableAndNothingInTheAir) {
             checkRest();
     }
     if (going && prompt() && prompt()->isOpen()) going = play("back\n");
+    // A door into another building opened at the end leads out during the rest.
+    const bool rested = going && play(RandomChild::rest(kSettleFrames));
+    if (going && !rested && left()) going = false;
     if (!going && left()) {
         // Out of the building by its back key or button: the way out went
         // without a fault, and the arrangement was saved on the way.
@@ -403,7 +408,7 @@ TEST_P(SceneSoak, ARandomChildLeavesEveryThingSeenTakeableAndNothingInTheAir) {
         checkNoErrorLogged();
         return;
     }
-    ASSERT_TRUE(play(RandomChild::rest(kSettleFrames)));
+    ASSERT_TRUE(rested);
     if (prompt() && prompt()->isOpen()) broken("the back key's prompt did not close on back");
     checkRest();
     checkEachThingPickable();
