@@ -82,6 +82,22 @@ up
 wait 30
 )";
 
+// At the eye specialist a child opens the steering eye test from the
+// phoropter and, once its instruction has gone, holds one arrow pad and then
+// slides over to the next (the pop-up stays open: the signs never meet).
+constexpr const char* kEyeDrag = R"(wait 5
+down 5.4 0.1
+up
+wait 320
+down -3.6 -0.6
+wait 40
+move -4.6 0.9 20
+wait 40
+move -3.6 -0.6 20
+up
+wait 10
+)";
+
 // A scene, the drag its finger plays, and the headless frame it must stay
 // under while dragged (0: no target).
 struct BenchScene {
@@ -93,6 +109,7 @@ const BenchScene kScenes[] = {
     {"Playroom", kPlayroomDrag, 0},
     {"Sample", kPlayroomDrag, 0},
     {"4. ClothesShop Scene", kShopDrag, 0.5},
+    {"7. EyeSpecialist Scene", kEyeDrag, 0.5},
 };
 
 double run(World& world, ScriptedInput& fingers, const char* drag, int frames, double& slowest) {

@@ -41,7 +41,6 @@ const RoomCase kRooms[] = {
     {"restaurant.json", "3. Resturant Scene", "Room/Chef Rosa", {}},
     {"hospital.json", "5. Hospital Scene", "Room/Dr Ana", {"Room/Dentist Door", "Room/Eye Door"}},
     {"dentist.json", "6. DentalOffice Scene", "Room/Dr Eli", {}},
-    {"eye_specialist.json", "7. EyeSpecialist Scene", "Room/Dr Omar", {}},
     {"pharmacy.json", "8. MedicalShop Scene", "Room/Pia", {}},
     {"cargo.json", "9. Cargo Scene", "Room/Max", {}},
     {"market.json", "10. Market Scene", "Room/Sid", {}},

@@ -50,6 +50,7 @@ struct SoakScene {
 constexpr SoakScene kScenes[] = {
     {"Playroom", "Playroom", "content/scenes/playroom.json", 140},
     {"ClothesShop", "4. ClothesShop Scene", "content/scenes/clothes_shop.json", 60},
+    {"EyeSpecialist", "7. EyeSpecialist Scene", "content/scenes/eye_specialist.json", 20},
 };
 // Seeds that still break a promise, left out of the default run until it is
 // mended (PEBBLE_SOAK_SEEDS still plays them). None today: the table's spots
