@@ -127,14 +127,14 @@ TEST_F(EyeSpecialist, TheRoomHasItsSaverItsWayBackAndFortyThingsToTouch) {
 
 TEST_F(EyeSpecialist, WhileATestIsOpenTheRoomBehindItStandsStill) {
     openFrom("Room/Eye Chart", false);
-    EXPECT_FALSE(s.get("Room/Glasses Shelf/Shelf 2/Glasses").getComponent<Interactable>()->isAllowToDrag);
+    EXPECT_FALSE(s.get("Room/Glasses Shelf/Spot 1/Shelf 2/Glasses").getComponent<Interactable>()->isAllowToDrag);
     EXPECT_FALSE(s.get("Room/Window").getComponent<Collider2D>()->enabled());
     EXPECT_FALSE(s.get("BuildingLogic/BackButton/Back Button").activeSelf())
         << "leaving now would save it still";
-    const Vec3 was = where("Room/Glasses Shelf/Shelf 2/Glasses");
+    const Vec3 was = where("Room/Glasses Shelf/Spot 1/Shelf 2/Glasses");
     s.drag(was, was + Vec3(0, -3, 0));
     s.run(0.6f);
-    EXPECT_LT(Vec3::distance(where("Room/Glasses Shelf/Shelf 2/Glasses"), was), 1e-4f);
+    EXPECT_LT(Vec3::distance(where("Room/Glasses Shelf/Spot 1/Shelf 2/Glasses"), was), 1e-4f);
     // A press on the other opener opens nothing.
     s.tap(where("Room/Phoropter"));
     EXPECT_EQ(exam().openPopUp(), &s.get(kMatch.substr(0, kMatch.size() - 1)));
@@ -221,7 +221,7 @@ TEST_F(EyeSpecialist, TheSteeringTestEndsTheMomentBothSignsAreOnTheMark) {
     EXPECT_FALSE(exam().isPopUpOn());
     EXPECT_FALSE(s.get(kSteer + "Close Button").activeInHierarchy());
     EXPECT_FALSE(CameraController::instance->enabled()) << "the view stays still after a test";
-    EXPECT_TRUE(s.get("Room/Glasses Shelf/Shelf 2/Glasses").getComponent<Interactable>()->isAllowToDrag);
+    EXPECT_TRUE(s.get("Room/Glasses Shelf/Spot 1/Shelf 2/Glasses").getComponent<Interactable>()->isAllowToDrag);
     s.tap(where("Room/Phoropter"));
     EXPECT_FALSE(exam().isPopUpOn()) << "the phoropter opens nothing any more";
     // The picture test still opens.
@@ -303,7 +303,7 @@ TEST_F(EyeSpecialist, AWrongTileGoesBackAndEveryRightOneStaysUntilTheLastEndsThe
 // ---- glasses on the shelf -----------------------------------------------------------------
 
 TEST_F(EyeSpecialist, GlassesLoseTheirInnerColliderOnShelfTwoAndGetItBackOffIt) {
-    GameObject& glasses = s.get("Room/Glasses Shelf/Shelf 2/Glasses");
+    GameObject& glasses = s.get("Room/Glasses Shelf/Spot 1/Shelf 2/Glasses");
     auto inner = [&] {
         return glasses.transform().child(0)->gameObject().getComponent<BoxCollider2D>()->enabled();
     };
