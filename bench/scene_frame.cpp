@@ -208,6 +208,22 @@ up
 wait 20
 )";
 
+// At the eye specialist a child opens the steering eye test from the
+// phoropter and, once its instruction has gone, holds one arrow pad and then
+// slides over to the next (the pop-up stays open: the signs never meet).
+constexpr const char* kEyeDrag = R"(wait 5
+down 5.4 0.1
+up
+wait 320
+down -3.6 -0.6
+wait 40
+move -4.6 0.9 20
+wait 40
+move -3.6 -0.6 20
+up
+wait 10
+)";
+
 // A scene, the drag its finger plays, and the headless frame it must stay
 // under while dragged (0: no target).
 struct BenchScene {
@@ -219,6 +235,7 @@ const BenchScene kScenes[] = {
     {"Playroom", kPlayroomDrag, 0},
     {"Sample", kPlayroomDrag, 0},
     {"4. ClothesShop Scene", kShopDrag, 0.5},
+    {"7. EyeSpecialist Scene", kEyeDrag, 0.5},
     {"10. Market Scene", kMarketDrag, 0.5},
     {"8. MedicalShop Scene", kPharmacyDrag, 0.5},
     {"9. Cargo Scene", kCargoBoxes, 0.5},

@@ -41,7 +41,6 @@ std::ostream& operator<<(std::ostream& os, const RoomCase& c) { return os << c.f
 const RoomCase kRooms[] = {
     {"hospital.json", "5. Hospital Scene", "Room/Dr Ana", {"Room/Dentist Door", "Room/Eye Door"}},
     {"dentist.json", "6. DentalOffice Scene", "Room/Dr Eli", {}},
-    {"eye_specialist.json", "7. EyeSpecialist Scene", "Room/Dr Omar", {}},
     {"cash_register.json", "11. CashRegister Scene", "Room/Lin", {}},
 };
 

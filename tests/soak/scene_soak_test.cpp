@@ -50,6 +50,7 @@ struct SoakScene {
 constexpr SoakScene kScenes[] = {
     {"Playroom", "Playroom", "content/scenes/playroom.json", 140},
     {"ClothesShop", "4. ClothesShop Scene", "content/scenes/clothes_shop.json", 60},
+    {"EyeSpecialist", "7. EyeSpecialist Scene", "content/scenes/eye_specialist.json", 20},
     {"Cargo", "9. Cargo Scene", "content/scenes/cargo.json", 20},
     {"Restaurant", "3. Resturant Scene", "content/scenes/restaurant.json", 20},
     {"Hospital", "5. Hospital Scene", "content/scenes/hospital.json", 20},
