@@ -52,9 +52,12 @@ std::vector<MonkeyCase> monkeyCases() {
     }
     std::vector<MonkeyCase> cases;
     const int seeds = fromEnv("PEBBLE_MONKEY_SEEDS", 1);
-    for (const std::string& scene : wanted)
-        if (std::find(present.begin(), present.end(), scene) != present.end())
-            for (int seed = 1; seed <= seeds; ++seed) cases.push_back({scene, static_cast<uint32_t>(seed)});
+    // Each scene's seeds are its own (the n-th scene of the list plays
+    // 100n + 1, 100n + 2, ...), so no two scenes see the same child.
+    for (size_t n = 0; n < wanted.size(); ++n)
+        if (std::find(present.begin(), present.end(), wanted[n]) != present.end())
+            for (int seed = 1; seed <= seeds; ++seed)
+                cases.push_back({wanted[n], static_cast<uint32_t>(100 * n + static_cast<size_t>(seed))});
     return cases;
 }
 
