@@ -270,6 +270,9 @@ int main(int argc, char** argv) {
     Device::setOnline(!opt.offline);
     if (opt.seed) Random::seed(*opt.seed);
 
+    // Runs that step fixed frames time the adverts by them too, so a script
+    // (the monkey's among them) replays the same.
+    ads::HouseWorker::useFrameClock(opt.headless || script);
     std::unique_ptr<World> owned = makeGameWorld();
     World& world = *owned;
     InputSystem& input = *world.system<InputSystem>();

@@ -92,6 +92,8 @@ TEST_P(MonkeySoak, PlaysWhereverTheGameLeadsAndEveryCheckHolds) {
     plan.replayCommand = (buildFolder() / "pebblestreet").string() + " --headless --scene '" + c.scene +
                          "' --seed 1 --data-dir \"$(mktemp -d)\" --input-script " + script.string();
     MonkeyReport report;
+    // The adverts timed by the frames, as in the headless binary that replays the script.
+    ads::HouseWorker::useFrameClock(true);
     {
         Scenario s;
         Files::setPersistentDataPath(dataDir);
@@ -103,6 +105,7 @@ TEST_P(MonkeySoak, PlaysWhereverTheGameLeadsAndEveryCheckHolds) {
         report = Monkey(s.world(), s.input(), plan).run();
         AppLifecycle::setBackgroundHandler({});
     }
+    ads::HouseWorker::useFrameClock(false);
     if (report.ok()) {
         auto makeWorld = [] {
             auto world = std::make_unique<World>();
