@@ -22,5 +22,5 @@ echo "the monkey plays seeds $first to $last for $seconds s each"
 seq "$first" "$last" | xargs -P "$jobs" -I{} sh -c \
   "'$game' --monkey '$seconds' --seed {} --monkey-script '$out/seed-{}.txt' >'$out/seed-{}.log' 2>&1 \
      && grep -h 'every check held' '$out/seed-{}.log' \
-     || { echo \"seed {} failed:\"; grep -h '\\[monkey\\]\\|ERROR\\|runtime error' '$out/seed-{}.log' | tail -20; exit 1; }" \
+     || { echo \"seed {} failed:\"; grep -h '\\[monkey\\]\\|pebblestreet:\\|ERROR\\|runtime error' '$out/seed-{}.log' | tail -20; exit 1; }" \
   && echo "the monkey found nothing" || { echo "the monkey found faults (logs in $out/)"; exit 1; }
