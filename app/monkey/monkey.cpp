@@ -306,11 +306,12 @@ void Monkey::checkPicks() {
         GameObject* held = ItemMover::selectedItem.get();
         const bool same = c.thing && held == &c.thing->gameObject();
         const std::string name = c.thing ? pathOf(c.thing->transform()) : std::string("a thing");
+        const std::string took = held ? pathOf(held->transform()) : std::string("nothing");
         if (!play("up\n" + RandomChild::rest(kSettleFrames))) return;
         if (scene_ != scene) return;  // the press led somewhere else
         if (!same)
             fault("a press on what shows of " + name + " at " + std::to_string(c.at.x) + ", " +
-                  std::to_string(c.at.y) + " took " + (held ? std::string("another thing") : std::string("nothing")));
+                  std::to_string(c.at.y) + " took " + took);
         else
             ++report_.picks;
     }
