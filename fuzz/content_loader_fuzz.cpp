@@ -94,12 +94,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 6) {
-        case 0: scene(text); break;
-        case 1: templateFile(text); break;
-        case 2: shapes(text); break;
-        case 3: animations(text); break;
-        case 4: sounds(text); break;
-        case 5: adsSettings(text); break;
+        case 0:
+            scene(text);
+            break;
+        case 1:
+            templateFile(text);
+            break;
+        case 2:
+            shapes(text);
+            break;
+        case 3:
+            animations(text);
+            break;
+        case 4:
+            sounds(text);
+            break;
+        case 5:
+            adsSettings(text);
+            break;
     }
     pb::Log::clearRecorded();
     return 0;

@@ -235,7 +235,8 @@ void Monkey::checkErrorsAndLinks() {
 }
 
 void Monkey::checkNothingHeld() {
-    if (ItemMover::selectedItem) fault("still held with no finger down: " + pathOf(ItemMover::selectedItem->transform()));
+    if (ItemMover::selectedItem)
+        fault("still held with no finger down: " + pathOf(ItemMover::selectedItem->transform()));
     for (Renderer* r : world_.findObjectsOfType<Renderer>())
         if (r->sortingLayerName == "Drag_Layer") fault("left on the drag layer: " + pathOf(r->transform()));
 }
@@ -250,14 +251,19 @@ void Monkey::checkCounts() {
     report_.peakTweens = std::max(report_.peakTweens, running);
     report_.peakRoutines = std::max(report_.peakRoutines, routines);
     report_.peakResidentKb = std::max(report_.peakResidentKb, kb);
-    if (objects > plan_.maxObjects) fault(std::to_string(objects) + " objects (at most " + std::to_string(plan_.maxObjects) + ")");
-    if (running > plan_.maxTweens) fault(std::to_string(running) + " tweens running (at most " + std::to_string(plan_.maxTweens) + ")");
+    if (objects > plan_.maxObjects)
+        fault(std::to_string(objects) + " objects (at most " + std::to_string(plan_.maxObjects) + ")");
+    if (running > plan_.maxTweens)
+        fault(std::to_string(running) + " tweens running (at most " + std::to_string(plan_.maxTweens) + ")");
     if (routines > plan_.maxRoutines)
-        fault(std::to_string(routines) + " timed sequences (at most " + std::to_string(plan_.maxRoutines) + ")");
+        fault(std::to_string(routines) + " timed sequences (at most " + std::to_string(plan_.maxRoutines) +
+              ")");
     if (kb > plan_.maxResidentKb)
-        fault(std::to_string(kb / 1024) + " MB resident (at most " + std::to_string(plan_.maxResidentKb / 1024) + ")");
+        fault(std::to_string(kb / 1024) + " MB resident (at most " +
+              std::to_string(plan_.maxResidentKb / 1024) + ")");
     auto [first, isFirst] = firstCount_.emplace(scene_, objects);
-    if (!isFirst && objects > static_cast<size_t>(static_cast<double>(first->second) * kGrowthShare) + kGrowthSlack)
+    if (!isFirst &&
+        objects > static_cast<size_t>(static_cast<double>(first->second) * kGrowthShare) + kGrowthSlack)
         fault("the scene holds " + std::to_string(objects) + " objects, " + std::to_string(first->second) +
               " at its first check: something is made on every visit and never goes");
 }
@@ -271,8 +277,9 @@ void Monkey::checkThings() {
                   std::to_string(at.y));
         const Sight sight = sightOf(*t, world_, room);
         if (sight.drawn && sight.share < LandingSpot::kMinVisibleShare)
-            fault(pathOf(t->transform()) + " is only " + std::to_string(int(sight.share * 100)) + "% seen at " +
-                  std::to_string(at.x) + ", " + std::to_string(at.y) + " (under " + sight.coveredBy + ")");
+            fault(pathOf(t->transform()) + " is only " + std::to_string(int(sight.share * 100)) +
+                  "% seen at " + std::to_string(at.x) + ", " + std::to_string(at.y) + " (under " +
+                  sight.coveredBy + ")");
     }
 }
 
@@ -327,7 +334,8 @@ std::vector<std::string> checkSaveFiles(const std::string& dataDir,
     std::vector<fs::path> saves;
     for (const auto& entry : fs::directory_iterator(dataDir, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > 4 && name.ends_with(".bad")) faults.push_back(name + ": a save file was found unreadable");
+        if (name.size() > 4 && name.ends_with(".bad"))
+            faults.push_back(name + ": a save file was found unreadable");
         if (entry.path().extension() == ".dat") saves.push_back(entry.path());
     }
     std::sort(saves.begin(), saves.end());
@@ -351,7 +359,8 @@ std::vector<std::string> checkSaveFiles(const std::string& dataDir,
         if (!world->loadSceneNow(scene)) faults.push_back(label + ": \"" + scene + "\" did not load from it");
         for (int i = 0; i < 30; ++i) world->step(kFrame);
         for (const LogLine& line : Log::recorded())
-            if (line.level == LogLevel::Error) faults.push_back(label + ": restoring \"" + scene + "\" logged " + line.text);
+            if (line.level == LogLevel::Error)
+                faults.push_back(label + ": restoring \"" + scene + "\" logged " + line.text);
         if (fs::exists(SaveFileStore::badPathOf(path.string())))
             faults.push_back(label + ": set aside as unreadable when \"" + scene + "\" restored it");
         Log::clearRecorded();

@@ -46,7 +46,8 @@ int RandomChild::below(int n) { return n <= 1 ? 0 : static_cast<int>(rng_() % st
 std::string RandomChild::rest(int frames) { return "wait " + std::to_string(std::max(1, frames)) + "\n"; }
 
 bool RandomChild::avoided(const ChildView& view, Vec2 p) const {
-    return std::any_of(view.avoid.begin(), view.avoid.end(), [&](const ScreenRect& r) { return r.contains(p); });
+    return std::any_of(view.avoid.begin(), view.avoid.end(),
+                       [&](const ScreenRect& r) { return r.contains(p); });
 }
 
 Vec2 RandomChild::screenPoint(const ChildView& view) {

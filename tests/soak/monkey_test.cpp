@@ -4,6 +4,8 @@
 // PEBBLE_MONKEY_SECONDS (default 20) and PEBBLE_MONKEY_SEEDS (default 1) make
 // the run longer. Each play is written as an input script while it runs and
 // kept when it fails, with the command that replays it in the real binary.
+#include "app/monkey/monkey.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/monkey/monkey.h"
 #include "flow/scene_catalogue.h"
 #include "harness/scenario.h"
 #include "persistence/state_saver_and_loader.h"
@@ -100,7 +101,8 @@ class MonkeySoak : public ::testing::TestWithParam<MonkeyCase> {};
 TEST_P(MonkeySoak, PlaysWhereverTheGameLeadsAndEveryCheckHolds) {
     const MonkeyCase& c = GetParam();
     namespace fs = std::filesystem;
-    const fs::path script = buildFolder() / "soak" / ("monkey-" + testName(c.scene) + "-seed-" + std::to_string(c.seed) + ".txt");
+    const fs::path script =
+        buildFolder() / "soak" / ("monkey-" + testName(c.scene) + "-seed-" + std::to_string(c.seed) + ".txt");
     fs::create_directories(script.parent_path());
     fs::remove(script);
     // The saves outlive the scenario, to be restored in fresh worlds.
@@ -138,14 +140,16 @@ TEST_P(MonkeySoak, PlaysWhereverTheGameLeadsAndEveryCheckHolds) {
             world->registerSceneFolder(repoPath("content/scenes"));
             return world;
         };
-        for (const std::string& f : checkSaveFiles(dataDir, makeWorld)) report.faults.push_back("save file " + f);
+        for (const std::string& f : checkSaveFiles(dataDir, makeWorld))
+            report.faults.push_back("save file " + f);
     }
     std::string scenes;
     for (const std::string& s : report.scenes) scenes += (scenes.empty() ? "" : ", ") + s;
-    std::printf("[monkey] %lld frames, %d checks, %d picks; scenes: %s; at most %zu objects, %zu tweens, %zu "
-                "timed sequences, %lld MB\n",
-                report.frames, report.checks, report.picks, scenes.c_str(), report.peakObjects, report.peakTweens,
-                report.peakRoutines, report.peakResidentKb / 1024);
+    std::printf(
+        "[monkey] %lld frames, %d checks, %d picks; scenes: %s; at most %zu objects, %zu tweens, %zu "
+        "timed sequences, %lld MB\n",
+        report.frames, report.checks, report.picks, scenes.c_str(), report.peakObjects, report.peakTweens,
+        report.peakRoutines, report.peakResidentKb / 1024);
     for (const std::string& f : report.faults) ADD_FAILURE() << "seed " << c.seed << ", " << f;
     if (!report.ok()) {
         ADD_FAILURE() << "replay: " << plan.replayCommand << "\n(the saves it left: " << dataDir << ")";
