@@ -2,10 +2,13 @@
 // loads the first scene and runs the frame loop.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 
+#include "app/monkey/monkey.h"
 #include "app/options.h"
 #include "core/game_info.h"
 #include "persistence/state_saver_and_loader.h"
@@ -15,6 +18,7 @@
 #include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/core/statics.h"
 #include "platform/core/time.h"
 #include "platform/input/input_script.h"
 #include "platform/io/app_lifecycle.h"
@@ -142,6 +146,73 @@ bool writeAtExit(const World& world, const app::Options& opt) {
     return dumped && written;
 }
 
+// A World with the engine systems, the desktop's advertising SDK
+// (content/ads.json) and the game's scenes, as every run of the game has.
+std::unique_ptr<World> makeGameWorld() {
+    auto world = std::make_unique<World>();
+    registerEngineSystems(*world);
+    ads::installHouseAds(*world);
+    world->registerSceneFolder(Assets::contentDir() + "/scenes");
+    return world;
+}
+
+// --monkey without --data-dir plays in a fresh folder of its own, so every
+// run starts as a first start and its saves are its own.
+std::string freshDataDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "pebble-monkey-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return "";
+    return tmpl;
+}
+
+std::string shellQuoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The monkey's run: plays, checks the save files it left, and says what it
+// found. 0 when every check held, 1 otherwise.
+int runMonkey(const app::Options& opt, std::unique_ptr<World> world, ScriptedInput& input, const std::string& scene,
+              const std::string& exe, bool ownDataDir) {
+    MonkeyPlan plan;
+    plan.seed = opt.seed.value_or(1);
+    plan.seconds = opt.monkeySeconds;
+    plan.scriptPath = opt.monkeyScript.empty() ? "monkey-seed-" + std::to_string(plan.seed) + ".txt" : opt.monkeyScript;
+    plan.replayCommand = shellQuoted(exe) + " --headless --scene " + shellQuoted(scene) + " --seed " + std::to_string(plan.seed) +
+                         (opt.offline ? " --offline" : "") + " --data-dir \"$(mktemp -d)\" --input-script " +
+                         shellQuoted(plan.scriptPath);
+    std::ofstream(plan.scriptPath, std::ios::trunc).close();
+    std::printf("[monkey] seed %llu from \"%s\" for %d s of play, written to %s\n",
+                static_cast<unsigned long long>(plan.seed), scene.c_str(), opt.monkeySeconds, plan.scriptPath.c_str());
+    std::fflush(stdout);
+    Monkey monkey(*world, input, plan);
+    MonkeyReport report = monkey.run();
+    const std::string dataDir = Files::persistentDataPath();
+    AppLifecycle::setBackgroundHandler({});
+    world.reset();
+    ClassState::resetAll();
+    if (report.ok())
+        for (std::string& f : checkSaveFiles(dataDir, makeGameWorld)) report.faults.push_back("save file " + f);
+    std::string scenes;
+    for (const std::string& s : report.scenes) scenes += (scenes.empty() ? "" : ", ") + s;
+    std::printf("[monkey] %lld frames, %d checks, %d things taken up%s; scenes: %s\n"
+                "[monkey] at most %zu objects, %zu tweens, %zu timed sequences, %lld MB resident\n",
+                report.frames, report.checks, report.picks, report.closed ? ", then the game was closed" : "",
+                scenes.c_str(), report.peakObjects, report.peakTweens, report.peakRoutines,
+                report.peakResidentKb / 1024);
+    if (report.ok()) {
+        if (opt.monkeyScript.empty()) std::filesystem::remove(plan.scriptPath);
+        std::error_code ec;
+        if (ownDataDir) std::filesystem::remove_all(dataDir, ec);
+        std::printf("[monkey] seed %llu: every check held\n", static_cast<unsigned long long>(plan.seed));
+        return 0;
+    }
+    for (const std::string& f : report.faults) std::fprintf(stderr, "[monkey] fault: %s\n", f.c_str());
+    std::fprintf(stderr, "[monkey] seed %llu failed; its saves are in %s\n[monkey] replay: %s\n",
+                 static_cast<unsigned long long>(plan.seed), dataDir.c_str(), plan.replayCommand.c_str());
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +241,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pebblestreet: --screenshot needs a window (use SDL_VIDEODRIVER=offscreen instead of --headless)\n");
         return 2;
     }
+    if (opt.monkeySeconds > 0 && !opt.inputScript.empty()) {
+        std::fprintf(stderr, "pebblestreet: --monkey makes its own input; it does not take --input-script\n");
+        return 2;
+    }
     // Read before anything is logged, so a bad script gives one line.
     std::unique_ptr<InputScript> script;
     if (!opt.inputScript.empty()) {
@@ -182,18 +257,28 @@ int main(int argc, char** argv) {
 
     Log::setPrintLevel(LogLevel::Info);
     GameInfo::logBuild();
+    const bool monkeyDataDir = opt.monkeySeconds > 0 && opt.dataDir.empty();
     if (!opt.dataDir.empty()) Files::setPersistentDataPath(opt.dataDir);
+    if (monkeyDataDir) {
+        const std::string dir = freshDataDir();
+        if (dir.empty()) {
+            std::fprintf(stderr, "pebblestreet: cannot make a data folder for the monkey\n");
+            return 1;
+        }
+        Files::setPersistentDataPath(dir);
+    }
     Device::setOnline(!opt.offline);
     if (opt.seed) Random::seed(*opt.seed);
 
-    World world;
-    registerEngineSystems(world);
-    ads::installHouseAds(world);  // the desktop's advertising SDK (content/ads.json)
+    // Runs that step fixed frames time the adverts by them too, so a script
+    // (the monkey's among them) replays the same.
+    ads::HouseWorker::useFrameClock(opt.headless || script);
+    std::unique_ptr<World> owned = makeGameWorld();
+    World& world = *owned;
     InputSystem& input = *world.system<InputSystem>();
-    world.registerSceneFolder(Assets::contentDir() + "/scenes");
 
     std::shared_ptr<ScriptedInput> scripted;
-    if (script) {
+    if (script || opt.monkeySeconds > 0) {
         scripted = std::make_shared<ScriptedInput>();
         input.setSource(scripted);
     }
@@ -209,6 +294,9 @@ int main(int argc, char** argv) {
     }
 
     saveWhenBackgrounded();
+    if (opt.monkeySeconds > 0)
+        return runMonkey(opt, std::move(owned), *scripted, scene, std::filesystem::read_symlink("/proc/self/exe").string(),
+                         monkeyDataDir);
     if (opt.headless) {
         bool closed = false;
         for (long long frame = 0; opt.frames < 0 || frame < opt.frames; ++frame) {

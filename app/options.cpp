@@ -21,6 +21,10 @@ const char* usage() {
            "  --print-save FILE         print a save file as JSON and exit\n"
            "  --dump-scene FILE         at exit, write every object's place and drawing order to FILE\n"
            "  --write-scene FILE        at exit, write the current scene as a scene file to FILE\n"
+           "  --monkey SECONDS          a random child plays the game headless for SECONDS of\n"
+           "                            game time, wherever it leads, checking it as it goes;\n"
+           "                            a failure prints the seed and the script that replays it\n"
+           "  --monkey-script FILE      where the monkey writes its play (default monkey-seed-N.txt)\n"
            "  --help                    show this text\n";
 }
 
@@ -65,6 +69,9 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             o.headless = true;
         } else if (a == "--frames") {
             if (!count(o.frames)) return std::nullopt;
+        } else if (a == "--monkey") {
+            if (!count(o.monkeySeconds)) return std::nullopt;
+            o.headless = true;
         } else if (a == "--after-frames") {
             if (!count(o.screenshotAfter)) return std::nullopt;
         } else if (a == "--seed") {
@@ -78,7 +85,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             }
             o.seed = seed;
         } else if (a == "--scene" || a == "--screenshot" || a == "--data-dir" || a == "--input-script" ||
-                   a == "--print-save" || a == "--dump-scene" || a == "--write-scene") {
+                   a == "--print-save" || a == "--dump-scene" || a == "--write-scene" || a == "--monkey-script") {
             const char* v = value("a value");
             if (!v) return std::nullopt;
             if (a == "--scene") o.scene = v;
@@ -88,6 +95,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (a == "--print-save") o.printSave = v;
             if (a == "--dump-scene") o.dumpScene = v;
             if (a == "--write-scene") o.writeScene = v;
+            if (a == "--monkey-script") o.monkeyScript = v;
         } else if (a == "--window") {
             const char* v = value("a size like 1280x723");
             if (!v) return std::nullopt;

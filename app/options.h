@@ -18,6 +18,10 @@ struct Options {
     std::string printSave;
     std::string dumpScene;
     std::string writeScene;  // at exit, write the current scene as a scene file here
+    // --monkey: seconds of random play by a child (headless), and where its
+    // input script goes (default: monkey-seed-N.txt in the current folder).
+    int monkeySeconds = 0;
+    std::string monkeyScript;
     bool help = false;
     int width = 1280, height = 723;
 };

@@ -65,15 +65,38 @@ RestingPose restingPose(Transform& t, const std::vector<IdleHint*>& hints, Tween
     return pose;
 }
 
-// The layer a saved thing is recorded in: that of its first sprite renderer
-// on it or an active part, else of its first skinned mesh; a thing that shows
-// nothing now (itself hidden, or in an area a locker hides) keeps the layer
-// of its first renderer of either kind, and one with none is "Default".
+// Whether a picture is the thing's own, not one of a thing it wears or
+// holds (a worn piece of clothing keeps the layer of its own), and whether
+// it shows whenever the thing does (it and every part between are on).
+bool ownPicture(const Renderer& r, const GameObject& thing, bool shownWithThing) {
+    if (shownWithThing && !r.enabled()) return false;
+    for (const Transform* t = &r.transform(); t; t = t->parent()) {
+        if (&t->gameObject() == &thing) return true;
+        if (t->gameObject().getComponent<Interactable>()) return false;
+        if (shownWithThing && !t->gameObject().activeSelf()) return false;
+    }
+    return false;
+}
+
+template <class R>
+const R* firstOwnPicture(const GameObject& go, bool shownWithThing) {
+    for (R* r : go.getComponentsInChildren<R>(true))
+        if (ownPicture(*r, go, shownWithThing)) return r;
+    return nullptr;
+}
+
+// The layer a saved thing is recorded in: that of its first own sprite
+// renderer that shows with it, else of its first such skinned mesh; one
+// with none that shows (every part hidden) keeps the layer of its first own
+// renderer of either kind, and one with none is "Default". The thing itself
+// may be hidden (in the closed character bar, in an area a locker hides).
+// What it wears or holds does not count: a person in the character bar
+// wearing trousers is in the bar's layer, whatever the trousers' are.
 std::string layerOf(const GameObject& go) {
-    if (auto* r = go.getComponentInChildren<SpriteRenderer>(false)) return r->sortingLayerName;
-    if (auto* m = go.getComponentInChildren<SkinnedSpriteMesh>(false)) return m->sortingLayerName;
-    if (auto* r = go.getComponentInChildren<SpriteRenderer>(true)) return r->sortingLayerName;
-    if (auto* m = go.getComponentInChildren<SkinnedSpriteMesh>(true)) return m->sortingLayerName;
+    for (bool shown : {true, false}) {
+        if (auto* r = firstOwnPicture<SpriteRenderer>(go, shown)) return r->sortingLayerName;
+        if (auto* m = firstOwnPicture<SkinnedSpriteMesh>(go, shown)) return m->sortingLayerName;
+    }
     return "Default";
 }
 

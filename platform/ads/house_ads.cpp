@@ -330,6 +330,7 @@ void HouseWorker::stop() {
         stopping_ = true;
         waiting_.clear();
         delivered_.clear();
+        framed_.clear();
     }
     wake_.notify_all();
     settled_.notify_all();
@@ -340,10 +341,16 @@ void HouseWorker::post(float seconds, std::function<void()> deliver) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
+        if (frameClock_) {
+            framed_.push_back({Time::realtimeSinceStartup() + std::max(0.f, seconds), std::move(deliver)});
+            return;
+        }
         waiting_.push_back({now() + std::max(0.f, seconds), std::move(deliver)});
     }
     wake_.notify_all();
 }
+
+void HouseWorker::useFrameClock(bool on) { frameClock_ = on; }
 
 void HouseWorker::loop() {
     std::unique_lock lock(mutex_);
@@ -371,6 +378,13 @@ void HouseWorker::runDelivered() {
     {
         std::lock_guard lock(mutex_);
         ready.swap(delivered_);
+        // The frame clock's jobs that are due, earliest first (ties in the
+        // order posted).
+        const double now = Time::realtimeSinceStartup();
+        std::stable_sort(framed_.begin(), framed_.end(), [](const Job& a, const Job& b) { return a.due < b.due; });
+        auto due = std::find_if(framed_.begin(), framed_.end(), [&](const Job& j) { return j.due > now; });
+        for (auto it = framed_.begin(); it != due; ++it) ready.push_back(std::move(it->deliver));
+        framed_.erase(framed_.begin(), due);
     }
     for (auto& fn : ready)
         if (fn) fn();

@@ -13,6 +13,7 @@
 // card whose close button appears within five seconds, a rewarded advert a
 // card whose reward is earned by watching it to its end. Every tap that
 // would leave the game first passes the parental gate (parental_gate.h).
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -70,6 +71,12 @@ public:
     // Blocks until every job posted so far has been delivered (tests).
     void settle();
     void stop();
+    // Times the jobs posted from now on by the game's real time
+    // (Time::realtimeSinceStartup, which the frame loop advances) instead of
+    // the wall clock, each handed over by the first runDelivered at or after
+    // its time: headless and scripted runs step fixed frames, and with this an
+    // advert arrives in the same frame on every replay of a script.
+    static void useFrameClock(bool on);
 
 private:
     void loop();
@@ -77,6 +84,9 @@ private:
         double due;
         std::function<void()> deliver;
     };
+    static inline std::atomic<bool> frameClock_{false};
+    // Jobs timed by the frame clock, in the order posted (the main thread's).
+    std::vector<Job> framed_;
     std::mutex mutex_;
     std::condition_variable wake_, settled_;
     std::vector<Job> waiting_;

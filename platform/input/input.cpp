@@ -114,6 +114,11 @@ void ScriptedInput::fingerCancel(int64_t id) {
     pending_.cancelled.push_back(id);
 }
 
+void ScriptedInput::cancelAll() {
+    while (!down_.empty()) fingerCancel(down_.front().id);
+    liftLater_.clear();
+}
+
 void ScriptedInput::pressBack() {
     pending_.backPressed = true;
 }

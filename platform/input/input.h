@@ -98,6 +98,8 @@ public:
     void fingerUp(int64_t id);
     void fingerCancel(int64_t id);
     void pressBack();
+    // The platform takes every finger away (the app left the screen).
+    void cancelAll();
     void poll(RawInput& into) override;
 
 private:

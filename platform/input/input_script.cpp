@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/core/content_file.h"
+#include "platform/io/app_lifecycle.h"
 #include "platform/render/camera.h"
 
 namespace pb {
@@ -82,6 +83,8 @@ std::unique_ptr<InputScript> InputScript::parse(const std::string& text, std::st
             c.op = Op::Cancel;
         } else if (word == "back") {
             c.op = Op::Back;
+        } else if (word == "background") {
+            c.op = Op::Background;
         } else if (word == "finger") {
             c.op = Op::Finger;
             if (!(words >> c.frames) || c.frames < 0 || c.frames > 9) return fail("finger takes 0 to 9");
@@ -135,6 +138,10 @@ void InputScript::beforeFrame(ScriptedInput& input) {
             case Op::Up: input.fingerUp(finger_); return;
             case Op::Cancel: input.fingerCancel(finger_); return;
             case Op::Back: input.pressBack(); return;
+            case Op::Background:
+                input.cancelAll();
+                AppLifecycle::enterBackground();
+                return;
             case Op::Finger: finger_ = c.frames; break;
         }
     }

@@ -11,6 +11,9 @@
 //   finger 1             the following commands use finger 1
 //   cancel               the platform takes the finger away
 //   back                 the back key is pressed
+//   background           the app goes to the background and comes back: the
+//                        platform takes every finger away and the game is
+//                        told, as a phone does (it saves), before the frame
 //
 // World points are turned into screen points with the main camera of the
 // frame in which the command runs.
@@ -33,7 +36,7 @@ public:
     bool finished() const { return pc_ >= commands_.size() && moveLeft_ == 0 && waitLeft_ == 0; }
 
 private:
-    enum class Op { Wait, Down, Move, Up, Cancel, Back, Finger };
+    enum class Op { Wait, Down, Move, Up, Cancel, Back, Background, Finger };
     struct Command {
         Op op;
         bool pixels = false;

@@ -81,4 +81,6 @@ void servicePending() {
     s.done.notify_all();
 }
 
+void enterBackground() { runHandler(); }
+
 }  // namespace pb::AppLifecycle

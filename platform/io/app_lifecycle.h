@@ -20,5 +20,8 @@ void setBackgroundHandler(std::function<void()> handler);
 // Runs a handler call that another thread is waiting for; the frame loop
 // calls it once a frame.
 void servicePending();
+// The app is going to the background now, told on the main thread (scripted
+// runs and the monkey, which have no platform to report it): runs the handler.
+void enterBackground();
 
 }  // namespace pb::AppLifecycle

@@ -4,6 +4,7 @@
 
 #include "platform/input/input.h"
 #include "platform/input/input_script.h"
+#include "platform/io/app_lifecycle.h"
 #include "scenario.h"
 
 using namespace pb;
@@ -116,4 +117,31 @@ TEST(InputScriptParse, RejectsBadLinesNamingLineAndColumn) {
     EXPECT_NE(InputScript::parse("# a drag\ndown 0 0 # finger down\nmove 1 1 10\nup\nback\n", &err), nullptr)
         << err;
     EXPECT_NE(InputScript::parse("down +1e6 -1e6\nmovepx 0.5 -2.25e2\n", &err), nullptr) << err;
+}
+
+TEST_F(Fingers, AScriptSendsTheAppToTheBackgroundTakingEveryFingerAway) {
+    int told = 0;
+    AppLifecycle::setBackgroundHandler([&] { ++told; });
+    std::string err;
+    auto script = InputScript::parse("downpx 10 10\nfinger 1\ndownpx 50 50\nwait 2\nbackground\nwait 1\n", &err);
+    ASSERT_NE(script, nullptr) << err;
+    for (int frame = 0; frame < 4; ++frame) {
+        script->beforeFrame(s.input());
+        s.step();
+    }
+    ASSERT_EQ(in().touchCount(), 2);
+    EXPECT_EQ(told, 0);
+    script->beforeFrame(s.input());  // background
+    s.step();
+    EXPECT_EQ(told, 1) << "the game is told before the frame, on the main thread";
+    ASSERT_EQ(in().touchCount(), 2);
+    EXPECT_EQ(phase(0), TouchPhase::Canceled);
+    EXPECT_EQ(phase(1), TouchPhase::Canceled);
+    script->beforeFrame(s.input());
+    s.step();
+    EXPECT_EQ(in().touchCount(), 0);
+    EXPECT_TRUE(script->finished());
+    AppLifecycle::setBackgroundHandler({});
+    EXPECT_EQ(InputScript::parse("background 3\n", &err, "bg.txt"), nullptr);
+    EXPECT_EQ(err, "bg.txt: line 1, column 12: unexpected \"3\"");
 }

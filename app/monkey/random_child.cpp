@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <numeric>
 
-namespace pb::test {
+namespace pb {
 
 namespace {
 
@@ -45,11 +45,16 @@ int RandomChild::below(int n) { return n <= 1 ? 0 : static_cast<int>(rng_() % st
 
 std::string RandomChild::rest(int frames) { return "wait " + std::to_string(std::max(1, frames)) + "\n"; }
 
-Vec2 RandomChild::screenPoint(bool promptOpen) {
+bool RandomChild::avoided(const ChildView& view, Vec2 p) const {
+    return std::any_of(view.avoid.begin(), view.avoid.end(),
+                       [&](const ScreenRect& r) { return r.contains(p); });
+}
+
+Vec2 RandomChild::screenPoint(const ChildView& view) {
     for (;;) {
         Vec2 p = chance(0.85f) ? Vec2(range(0, kScreenWidth), range(0, kScreenHeight))
                                : Vec2(range(-150, kScreenWidth + 150), range(-150, kScreenHeight + 150));
-        if (!promptOpen || !onLeavePicture(p)) return p;
+        if ((!view.promptOpen || !onLeavePicture(p)) && !avoided(view, p)) return p;
     }
 }
 
@@ -64,14 +69,14 @@ std::string RandomChild::pressAt(const ChildView& view) {
         const Vec3 t = view.things[below(static_cast<int>(view.things.size()))];
         return point("down", t.x + range(-0.4f, 0.4f), t.y + range(-0.4f, 0.4f)) + "\n";
     }
-    const Vec2 p = screenPoint(view.promptOpen);
+    const Vec2 p = screenPoint(view);
     return point("downpx", p.x, p.y) + "\n";
 }
 
 std::string RandomChild::moveTo(const ChildView& view, int frames) {
     const std::string n = " " + std::to_string(frames) + "\n";
     if (!view.promptOpen && chance(0.5f)) return "move " + worldTarget(view) + n;
-    const Vec2 p = screenPoint(view.promptOpen);
+    const Vec2 p = screenPoint(view);
     return point("movepx", p.x, p.y) + n;
 }
 
@@ -113,13 +118,57 @@ std::string RandomChild::manyFingers(const ChildView& view) {
 }
 
 std::string RandomChild::backKey(const ChildView& view) {
-    if (view.promptOpen && chance(0.4f)) return finger(0) + "downpx 790 316\nup\n";  // the play arrow
+    if (view.promptOpen && chance(0.4f) && !avoided(view, {790, 316}))
+        return finger(0) + "downpx 790 316\nup\n";  // the play arrow
     if (view.promptOpen || chance(0.5f)) return "back\n";
     // Back in the middle of a drag: the drag plays out under the prompt.
     std::string s = finger(0) + pressAt(view) + moveTo(view, 2 + below(10)) + "back\n";
     ChildView open = view;
     open.promptOpen = true;
     return s + moveTo(open, 2 + below(10)) + "up\n";
+}
+
+std::string RandomChild::doubleTap(const ChildView& view) {
+    // Both taps on one spot, a few frames apart.
+    const std::string press = pressAt(view);
+    return finger(0) + press + rest(1 + below(3)) + "up\n" + rest(2 + below(6)) + press + rest(1 + below(3)) +
+           "up\n";
+}
+
+std::string RandomChild::pressButton(const ChildView& view) {
+    if (view.buttons.empty()) return tap(view);
+    const ScreenRect& b = view.buttons[below(static_cast<int>(view.buttons.size()))];
+    // Somewhere on the button, now and then just off its edge.
+    const float margin = chance(0.15f) ? 12.f : -4.f;
+    Vec2 p(range(b.min.x - margin, b.max.x + margin), range(b.min.y - margin, b.max.y + margin));
+    if (avoided(view, p)) p = screenPoint(view);
+    std::string s = finger(0) + point("downpx", p.x, p.y) + "\n";
+    if (chance(0.2f)) s += moveTo(view, 2 + below(20));  // slides off, or on
+    return s + rest(1 + below(8)) + (chance(0.1f) ? "cancel\n" : "up\n");
+}
+
+std::string RandomChild::tapTarget(const ChildView& view) {
+    if (view.targets.empty() || view.promptOpen) return tap(view);
+    const Vec2 t = view.targets[below(static_cast<int>(view.targets.size()))];
+    return finger(0) + point("down", t.x + range(-0.2f, 0.2f), t.y + range(-0.2f, 0.2f)) + "\n" +
+           rest(1 + below(5)) + "up\n";
+}
+
+std::string RandomChild::background() { return "background\n" + rest(1 + below(30)); }
+
+std::string RandomChild::nextAnywhere(const ChildView& view) {
+    const int roll = below(100);
+    if (roll < 12) return tap(view);
+    if (roll < 18) return doubleTap(view);
+    if (roll < 25) return longPress(view);
+    if (roll < 41) return drag(view);
+    if (roll < 47) return carryToEdge(view);
+    if (roll < 56) return manyFingers(view);
+    if (roll < 60) return backKey(view);
+    if (roll < 78) return pressButton(view);
+    if (roll < 88) return tapTarget(view);
+    if (roll < 90) return background();
+    return rest(1 + below(60));
 }
 
 std::string RandomChild::next(const ChildView& view) {
@@ -133,4 +182,4 @@ std::string RandomChild::next(const ChildView& view) {
     return rest(1 + below(60));
 }
 
-}  // namespace pb::test
+}  // namespace pb
