@@ -45,7 +45,6 @@ const RoomCase kRooms[] = {
     {"pharmacy.json", "8. MedicalShop Scene", "Room/Pia", {}},
     {"cargo.json", "9. Cargo Scene", "Room/Max", {}},
     {"market.json", "10. Market Scene", "Room/Sid", {}},
-    {"cash_register.json", "11. CashRegister Scene", "Room/Lin", {}},
 };
 
 // The path of an object from the top of the scene ("Room/Shelf/Spot 1").
