@@ -82,6 +82,54 @@ up
 wait 30
 )";
 
+// At the cash register a child scans the five price tags on the belt one
+// after the other, drags the card into the machine, types the PIN, takes the
+// slip; played again, the finger presses on a paid-up till.
+constexpr const char* kTillPlay = R"(wait 5
+down 4.75 0.7
+move -1.23 0.24 20
+up
+wait 130
+down -0.55 0.24
+move 0.07 0.24 20
+up
+wait 130
+down 0.75 0.24
+move 1.37 0.24 20
+up
+wait 130
+down 2.05 0.24
+move 2.67 0.24 20
+up
+wait 130
+down 3.35 0.24
+move 3.97 0.24 20
+up
+wait 190
+down 5.4 -1.6
+move -0.02 -3.4 25
+up
+wait 100
+downpx 475 394
+up
+wait 5
+downpx 585 394
+up
+wait 5
+downpx 695 394
+up
+wait 5
+downpx 805 394
+up
+wait 5
+downpx 805 174
+up
+wait 130
+down 1.9 3.0
+up
+wait 200
+)";
+
 // A scene, the drag its finger plays, and the headless frame it must stay
 // under while dragged (0: no target).
 struct BenchScene {
@@ -93,6 +141,7 @@ const BenchScene kScenes[] = {
     {"Playroom", kPlayroomDrag, 0},
     {"Sample", kPlayroomDrag, 0},
     {"4. ClothesShop Scene", kShopDrag, 0.5},
+    {"11. CashRegister Scene", kTillPlay, 0.5},
 };
 
 double run(World& world, ScriptedInput& fingers, const char* drag, int frames, double& slowest) {

@@ -50,6 +50,7 @@ struct SoakScene {
 constexpr SoakScene kScenes[] = {
     {"Playroom", "Playroom", "content/scenes/playroom.json", 140},
     {"ClothesShop", "4. ClothesShop Scene", "content/scenes/clothes_shop.json", 60},
+    {"CashRegister", "11. CashRegister Scene", "content/scenes/cash_register.json", 20},
 };
 // Seeds that still break a promise, left out of the default run until it is
 // mended (PEBBLE_SOAK_SEEDS still plays them). None today: the table's spots
