@@ -104,7 +104,8 @@ protected:
                 place = Target{area, &area->transform(), centreOf(area->gameObject())};
             for (const Ref<Transform>& p : area->arrayOfPoints)
                 if (!place && p && p->childCount() == 0) place = Target{area, p.get(), p->position()};
-            if (place && (!best || std::abs(place->at.x - home.x) < std::abs(best->at.x - home.x))) best = place;
+            if (place && (!best || std::abs(place->at.x - home.x) < std::abs(best->at.x - home.x)))
+                best = place;
         }
         return best;
     }
@@ -184,7 +185,8 @@ TEST_F(CashRegister, FortyThingsAndMoreAnswerATapWithASoundAndAMotion) {
         if (!sr->sprite || sr->sprite->name.rfind("emoji:", 0) != 0 || sr->colour.a == 0) continue;
         if (!below(sr->transform(), at("Room"))) continue;
         GameObject& g = sr->gameObject();
-        const bool answers = g.getComponentInParent<Interactable>() || g.getComponentInParent<TapReaction>() ||
+        const bool answers = g.getComponentInParent<Interactable>() ||
+                             g.getComponentInParent<TapReaction>() ||
                              g.getComponentInParent<StateChangerObject>();
         EXPECT_TRUE(answers) << pathOf(g.transform()) << " (" << sr->sprite->name << ") looks touchable";
     }
@@ -252,7 +254,8 @@ TEST_F(CashRegister, NothingLiesOutsideTheShopOrWhereAFingerCannotReachIt) {
 
 TEST_F(CashRegister, TheSaverPutsAMovedThingBackOnTheNextVisit) {
     settle();
-    Interactable& roll = *s.get("Room/Wrap Counter/Counter Top/Spot 1/Receipt Roll").getComponent<Interactable>();
+    Interactable& roll =
+        *s.get("Room/Wrap Counter/Counter Top/Spot 1/Receipt Roll").getComponent<Interactable>();
     carry(roll, where("Room/Toy Shelf/Spot 3"));
     Transform* shelfSpot = roll.transform().parent();
     ASSERT_NE(shelfSpot, nullptr);
@@ -264,7 +267,6 @@ TEST_F(CashRegister, TheSaverPutsAMovedThingBackOnTheNextVisit) {
     EXPECT_NE(s.find(place + "/Receipt Roll"), nullptr) << "on " << place << " again";
     for (const LogLine& line : Log::recorded()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
-
 
 // ---- the till -------------------------------------------------------------
 
@@ -318,11 +320,15 @@ protected:
         s.fingerUp();
         s.step();
     }
-    void key(const std::string& k) { press("BuildingLogic/Main Camera/CardMachine/Pad Canvas/Keys/Key " + k); }
+    void key(const std::string& k) {
+        press("BuildingLogic/Main Camera/CardMachine/Pad Canvas/Keys/Key " + k);
+    }
     std::string digits() {
         return s.get("BuildingLogic/Main Camera/CardMachine/Pad Canvas/Digits").getComponent<UiText>()->text;
     }
-    GameObject& machine(const std::string& part) { return s.get("BuildingLogic/Main Camera/CardMachine/" + part); }
+    GameObject& machine(const std::string& part) {
+        return s.get("BuildingLogic/Main Camera/CardMachine/" + part);
+    }
     const std::vector<std::string> kProducts{"Apple", "Milk", "Bread", "Cheese", "Teddy Bear"};
 };
 
