@@ -54,7 +54,10 @@ protected:
     // Every tag under the reading window is read; no list to match.
     int readableRow(const GameObject&) const override { return 0; }
     int priceOf(int row) override;
-    std::string releaseLayer() const override { return popUpOn ? "PopUp_Layer" : "Default"; }
+    // A thing let go goes back on the pop-up's layer in the payment; the
+    // scanner, let go while scanning, on its own layer above the room (on
+    // "Default" the counter it rests on would hide it).
+    std::string releaseLayer() const override { return popUpOn ? "PopUp_Layer" : "Default_Layer"; }
     Task afterScan() override { return halt2(); }
     Task exitPopUp() override;
 

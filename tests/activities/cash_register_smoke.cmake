@@ -9,23 +9,33 @@ set(CASH_REGISTER_SMOKE_DIR ${CMAKE_BINARY_DIR}/cash-register-smoke)
 file(WRITE ${CASH_REGISTER_SMOKE_DIR}/play.txt
 "wait 5
 down 4.75 0.7
-move -1.23 0.24 20
+move 4.75 1.7 8
+move -1.23 1.7 20
+move -1.23 0.24 8
 up
 wait 130
 down -0.55 0.24
-move 0.07 0.24 20
+move -0.55 1.7 8
+move 0.07 1.7 20
+move 0.07 0.24 8
 up
 wait 130
 down 0.75 0.24
-move 1.37 0.24 20
+move 0.75 1.7 8
+move 1.37 1.7 20
+move 1.37 0.24 8
 up
 wait 130
 down 2.05 0.24
-move 2.67 0.24 20
+move 2.05 1.7 8
+move 2.67 1.7 20
+move 2.67 0.24 8
 up
 wait 130
 down 3.35 0.24
-move 3.97 0.24 20
+move 3.35 1.7 8
+move 3.97 1.7 20
+move 3.97 0.24 8
 up
 wait 190
 down 5.4 -1.6
