@@ -479,7 +479,8 @@ TEST_F(Till, ALetGoScannerGoesBackAboveTheCounterAndALetGoCardOnThePopUpsLayer) 
     const Vec3 home = scanner().transform().position();
     s.drag(home, home + Vec3(0, 2.5f, 0), 8);  // over no tag
     EXPECT_LT(Vec3::distance(scanner().transform().position(), home), 1e-3f);
-    EXPECT_EQ(scanner().getComponent<SpriteRenderer>()->sortingLayerName, "Default_Layer") << "over the counter";
+    EXPECT_EQ(scanner().getComponent<SpriteRenderer>()->sortingLayerName, "Default_Layer")
+        << "over the counter";
     EXPECT_FALSE(till().isStopped());
     for (const std::string& product : kProducts) scan(product);
     s.run(ScanningCheckout::kFlightSeconds + 0.1f);
