@@ -498,22 +498,19 @@ TEST_F(Till, ALetGoScannerGoesBackAboveTheCounterAndALetGoCardOnThePopUpsLayer) 
     s.step();
 }
 
-TEST_F(Till, EveryReadAddsThreeToNineAndAllOfThemComeUp) {
+// The price a read adds, drawn many times: 3 to 9, both ends included (the
+// play-through above checks it on the till's own reads).
+TEST(TillPrice, EveryDrawIsThreeToNineAndAllOfThemComeUp) {
+    struct Till : CashRegisterScript {
+        int draw() { return priceOf(0); }
+    } till;
+    Random::seed(3);
     std::set<int> prices;
-    for (uint64_t seed = 1; seed <= 10; ++seed) {
-        SCOPED_TRACE(seed);
-        Random::seed(seed);
-        ASSERT_TRUE(s.loadScene(kScene));
-        s.step();
-        int total = 0;
-        for (const std::string& product : kProducts) {
-            scan(product);
-            const int price = till().total() - total;
-            EXPECT_GE(price, 3);
-            EXPECT_LE(price, 9);
-            prices.insert(price);
-            total = till().total();
-        }
+    for (int i = 0; i < 700; ++i) {
+        const int p = till.draw();
+        ASSERT_GE(p, 3);
+        ASSERT_LE(p, 9);
+        prices.insert(p);
     }
     EXPECT_EQ(prices, (std::set<int>{3, 4, 5, 6, 7, 8, 9})) << "3 and 9 included";
 }
