@@ -224,6 +224,64 @@ up
 wait 10
 )";
 
+// At the cash register a child scans the five price tags on the belt one
+// after the other, drags the card into the machine, types the PIN, takes the
+// slip; played again, the finger presses on a paid-up till.
+constexpr const char* kTillPlay = R"(wait 5
+down 4.75 0.7
+move 4.75 1.7 8
+move -1.23 1.7 20
+move -1.23 0.24 8
+up
+wait 130
+down -0.55 0.24
+move -0.55 1.7 8
+move 0.07 1.7 20
+move 0.07 0.24 8
+up
+wait 130
+down 0.75 0.24
+move 0.75 1.7 8
+move 1.37 1.7 20
+move 1.37 0.24 8
+up
+wait 130
+down 2.05 0.24
+move 2.05 1.7 8
+move 2.67 1.7 20
+move 2.67 0.24 8
+up
+wait 130
+down 3.35 0.24
+move 3.35 1.7 8
+move 3.97 1.7 20
+move 3.97 0.24 8
+up
+wait 190
+down 5.4 -1.6
+move -0.02 -3.4 25
+up
+wait 100
+downpx 475 394
+up
+wait 5
+downpx 585 394
+up
+wait 5
+downpx 695 394
+up
+wait 5
+downpx 805 394
+up
+wait 5
+downpx 805 174
+up
+wait 130
+down 1.9 3.0
+up
+wait 200
+)";
+
 // A scene, the drag its finger plays, and the headless frame it must stay
 // under while dragged (0: no target).
 struct BenchScene {
@@ -235,6 +293,7 @@ const BenchScene kScenes[] = {
     {"Playroom", kPlayroomDrag, 0},
     {"Sample", kPlayroomDrag, 0},
     {"4. ClothesShop Scene", kShopDrag, 0.5},
+    {"11. CashRegister Scene", kTillPlay, 0.5},
     {"7. EyeSpecialist Scene", kEyeDrag, 0.5},
     {"10. Market Scene", kMarketDrag, 0.5},
     {"8. MedicalShop Scene", kPharmacyDrag, 0.5},

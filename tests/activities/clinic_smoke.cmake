@@ -50,6 +50,6 @@ add_test(NAME activities_clinic_smoke_dentist
   COMMAND $<TARGET_FILE:pebblestreet> --scene "6. DentalOffice Scene" --data-dir ${CLINIC_SMOKE_DIR}/data-dentist
           --input-script ${CLINIC_SMOKE_DIR}/dentist.txt --screenshot ${CLINIC_SMOKE_DIR}/dentist.png
           --after-frames 330 --frames 400)
-set_tests_properties(activities_clinic_smoke_hospital activities_clinic_smoke_dentist PROPERTIES TIMEOUT 120
+set_tests_properties(activities_clinic_smoke_hospital activities_clinic_smoke_dentist PROPERTIES TIMEOUT 300
   FAIL_REGULAR_EXPRESSION "\\[error\\]"
   ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")

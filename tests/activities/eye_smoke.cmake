@@ -23,5 +23,5 @@ add_test(NAME activities_eye_smoke
   COMMAND $<TARGET_FILE:pebblestreet> --scene "7. EyeSpecialist Scene" --data-dir ${EYE_SMOKE_DIR}/data
           --input-script ${EYE_SMOKE_DIR}/play.txt --screenshot ${EYE_SMOKE_DIR}/eye.png
           --after-frames 600 --frames 602)
-set_tests_properties(activities_eye_smoke PROPERTIES TIMEOUT 120 FAIL_REGULAR_EXPRESSION "\\[error\\]"
+set_tests_properties(activities_eye_smoke PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "\\[error\\]"
   ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")

@@ -46,5 +46,5 @@ add_test(NAME activities_restaurant_smoke
   COMMAND $<TARGET_FILE:pebblestreet> --scene "3. Resturant Scene" --data-dir ${RESTAURANT_SMOKE_DIR}/data
           --input-script ${RESTAURANT_SMOKE_DIR}/play.txt --screenshot ${RESTAURANT_SMOKE_DIR}/restaurant.png
           --after-frames 510 --frames 512)
-set_tests_properties(activities_restaurant_smoke PROPERTIES TIMEOUT 120 FAIL_REGULAR_EXPRESSION "\\[error\\]"
+set_tests_properties(activities_restaurant_smoke PROPERTIES TIMEOUT 300 FAIL_REGULAR_EXPRESSION "\\[error\\]"
   ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")

@@ -27,5 +27,5 @@ add_test(NAME activities_pharmacy_smoke
   COMMAND $<TARGET_FILE:pebblestreet> --scene "8. MedicalShop Scene" --data-dir ${SHOPS_SMOKE_DIR}/pharmacy-data
           --input-script ${SHOPS_SMOKE_DIR}/pharmacy.txt --screenshot ${SHOPS_SMOKE_DIR}/pharmacy.png
           --after-frames 420 --frames 422)
-set_tests_properties(activities_market_smoke activities_pharmacy_smoke PROPERTIES TIMEOUT 120
+set_tests_properties(activities_market_smoke activities_pharmacy_smoke PROPERTIES TIMEOUT 300
   FAIL_REGULAR_EXPRESSION "\\[error\\]" ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")

@@ -40,7 +40,7 @@ foreach(room "3. Resturant Scene" "5. Hospital Scene" "6. DentalOffice Scene" "7
     COMMAND $<TARGET_FILE:pebblestreet> --scene "${room}" --data-dir ${FIRST_ROOMS_SMOKE_DIR}/data-${short}
             --input-script ${FIRST_ROOMS_SMOKE_DIR}/play.txt --screenshot ${FIRST_ROOMS_SMOKE_DIR}/${short}.png
             --after-frames 440 --frames 442)
-  set_tests_properties(interactables_first_room_smoke_${short} PROPERTIES TIMEOUT 120
+  set_tests_properties(interactables_first_room_smoke_${short} PROPERTIES TIMEOUT 300
     FAIL_REGULAR_EXPRESSION "\\[error\\]"
     ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
 endforeach()

@@ -1,6 +1,7 @@
 // The first rooms of the buildings, each played as a child plays it: its own
 // scene file, fingers put down, moved and lifted frame by frame. One table of
-// the eight rooms; every case runs in each of them.
+// the rooms that still play like a first room (the other buildings check the
+// same in their own tests); every case runs in each of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +42,6 @@ std::ostream& operator<<(std::ostream& os, const RoomCase& c) { return os << c.f
 const RoomCase kRooms[] = {
     {"hospital.json", "5. Hospital Scene", "Room/Dr Ana", {"Room/Dentist Door", "Room/Eye Door"}},
     {"dentist.json", "6. DentalOffice Scene", "Room/Dr Eli", {}},
-    {"cash_register.json", "11. CashRegister Scene", "Room/Lin", {}},
 };
 
 // The path of an object from the top of the scene ("Room/Shelf/Spot 1").
