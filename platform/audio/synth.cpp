@@ -20,6 +20,11 @@ constexpr double kNyquist = kSr / 2;
 // Shortest attack and release: anything faster is heard as a click.
 constexpr double kMinAttack = 0.002;
 constexpr double kMinRelease = 0.005;
+// Set when the program ends: a sound being rendered on the synthesizer's
+// thread is given up (checked every few thousand samples), so quitting never
+// waits for music nobody will hear.
+std::atomic<bool> g_quitting{false};
+bool quitting(int64_t n) { return (n & 4095) == 0 && g_quitting.load(std::memory_order_relaxed); }
 // Above this the mix is bent down softly instead of clipping.
 constexpr float kSoftClipStart = 0.9f;
 
@@ -474,6 +479,7 @@ void renderEvent(const Layer& L, const Event& e, std::vector<float>& mix, bool w
         glideSamples > 0 ? std::pow(e.freqTo / e.freq, 1.0 / static_cast<double>(glideSamples)) : 1;
     double cycles = 0;
     for (int64_t n = 0; n < total; ++n) {
+        if (quitting(n)) return;
         double t = n / kSr;
         double env = envelopeAt(L.env, t, e.gate);
         double v;
@@ -530,6 +536,7 @@ void renderDrone(const Layer& L, double level, std::vector<float>& out) {
         double fit = std::max(1.0, std::round(total)) / total;
         double cycles = 0;
         for (size_t i = 0; i < n; ++i) {
+            if (quitting(static_cast<int64_t>(i))) return;
             raw[i] = partialsAt(L, cycles);
             cycles += step[i] * fit;
         }
@@ -659,6 +666,7 @@ public:
             std::lock_guard<std::mutex> l(mutex_);
             stop_ = true;
         }
+        g_quitting = true;
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
     }
