@@ -79,6 +79,12 @@ void setBackend(std::unique_ptr<AudioBackend> b) {
 
 bool openDevice() {
     if (audio_detail::isMixerBackend(backend())) return true;
+    // Music that started before the device opened (the first scene loads
+    // before the window) is heard from the device's first moment: it is
+    // rendered now, before the device starts playing, rather than on the
+    // synthesizer's thread.
+    for (AudioSource* s : backend().playingMainSounds())
+        if (auto* d = s->clip ? audio_detail::dataOf(*s->clip) : nullptr; d && d->synth) d->synth->samples();
     auto mixer = audio_detail::openMixerBackend();
     if (!mixer) return false;
     setBackend(std::move(mixer));

@@ -63,9 +63,11 @@ struct MoveJournal {
     std::vector<Transform::MovedList*> readers;
     uint64_t end() const { return base + entries.size(); }
 };
+// Kept for the whole run (never destroyed at exit): readers and transforms
+// torn down by late static destructors still find it.
 MoveJournal& journal() {
-    static MoveJournal j;
-    return j;
+    static auto* j = new MoveJournal;
+    return *j;
 }
 }  // namespace
 
