@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "bench_build.h"
+
 using namespace pb;
 
 namespace {
@@ -40,6 +42,7 @@ double millisecondsFor(const std::string& text, std::string& out) {
 }  // namespace
 
 int main() {
+    bench::printBuild("bench_content_layout");
     std::string compact = makeScene(2 << 20), laidOut, again;
     double first = millisecondsFor(compact, laidOut);
     if (laidOut.empty()) return 1;

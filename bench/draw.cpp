@@ -1,17 +1,20 @@
 // Frame cost of drawing 2,000 sprites through the engine (scene walk,
 // sorting by layer and order, batched geometry) with the SDL software
-// renderer, against a bare SDL loop drawing the same pictures one by one.
-// Prints both costs and their ratio.
+// renderer, against a bare SDL loop drawing the same quads in the same order
+// on the same path (SDL_RenderGeometry, one call per run of one texture).
+// Prints both costs and their ratio; target: the engine's drawing within
+// 1.1x of the bare loop.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "bench_build.h"
 #include "platform/app/engine.h"
 #include "platform/app/presentation.h"
+#include "platform/assets/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
-#include "platform/assets/assets.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_reference.h"
 #include "platform/render/renderers.h"
@@ -27,6 +30,7 @@ const char* kPictures[] = {"emoji:🍎",    "emoji:🍌", "emoji:🥕", "emoji:�
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::printBuild("bench_draw");
     int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Log::setPrintLevel(LogLevel::Warning);
@@ -96,8 +100,8 @@ int main(int argc, char** argv) {
     std::printf("sprites: %d, frames: %d, renderer: %s\n", kSprites, frames, window->rendererName().c_str());
     std::printf("engine frame (scene step + draw + present): %.2f ms, %d batches\n", engine * 1e3, batches);
     std::printf("engine drawing alone (draw + present):       %.2f ms\n", drawOnly * 1e3);
-    std::printf("bare SDL loop (RenderCopyEx per sprite):     %.2f ms\n", bare * 1e3);
-    std::printf("ratio engine frame / bare: %.2f, engine drawing / bare: %.2f\n", engine / bare,
-                drawOnly / bare);
+    std::printf("bare SDL loop (RenderGeometry, same quads):  %.2f ms\n", bare * 1e3);
+    std::printf("ratio engine frame / bare: %.2f, engine drawing / bare: %.2f (target at most 1.10: %s)\n",
+                engine / bare, drawOnly / bare, drawOnly / bare <= 1.1 ? "met" : "MISSED");
     return 0;
 }

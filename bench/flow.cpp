@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_build.h"
 #include "platform/app/engine.h"
 #include "platform/app/presentation.h"
 #include "platform/assets/assets.h"
@@ -32,6 +33,7 @@ double msSince(Clock::time_point t0) {
 }  // namespace
 
 int main() {
+    bench::printBuild("bench_flow");
     auto start = Clock::now();
     if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Log::setPrintLevel(LogLevel::Warning);

@@ -1,20 +1,22 @@
 // The cost of the two decisions a child's finger waits for, in a crowded
-// scene of 1,000 things and 100 drop areas: which thing a touch picks up, and
-// where a thing lands when it is let go.
+// scene of 1,000 things and 100 drop areas, and again among 10,000 things:
+// which thing a touch picks up, and where a thing lands when it is let go.
+// The world runs real frames (physics steps, tweens) between the touches.
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "bench_build.h"
 #include "core/interactable.h"
 #include "core/item_mover.h"
 #include "core/main_script.h"
 #include "core/placing_object_data.h"
 #include "core/sound_manager.h"
 #include "platform/app/engine.h"
+#include "platform/assets/assets.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
-#include "platform/assets/assets.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/world.h"
@@ -24,7 +26,6 @@ using namespace pb;
 
 namespace {
 
-constexpr int kThings = 1000;
 constexpr int kAreas = 100;
 constexpr int kPointsPerArea = 3;
 constexpr int kAreasPerThing = 20;
@@ -35,13 +36,15 @@ double microseconds(Clock::time_point a, Clock::time_point b) {
 }
 
 struct Scene {
+    int count;
     World world;
     Camera* camera = nullptr;
     ItemMover* mover = nullptr;
     std::vector<Interactable*> things;
     std::vector<PlacingObjectData*> areas;
 
-    Scene() {
+    // Things in rows of 100 on the floor, and further rows below it for more.
+    explicit Scene(int n) : count(n) {
         registerEngineSystems(world);
         world.beginLoading();
         std::vector<GameObject*> roots;
@@ -86,8 +89,11 @@ struct Scene {
         }
         // Things piled on the floor, overlapping their neighbours.
         SpritePtr picture = Assets::sprite("emoji:🍎");
-        for (int i = 0; i < kThings; ++i) {
-            Vec3 at(-28.f + static_cast<float>(i % 100) * 0.56f, -4.5f + static_cast<float>(i / 100) * 0.3f);
+        for (int i = 0; i < count; ++i) {
+            int row = i / 100;
+            float y =
+                row < 10 ? -4.5f + static_cast<float>(row) * 0.3f : -5.f - static_cast<float>(row - 9) * 0.3f;
+            Vec3 at(-28.f + static_cast<float>(i % 100) * 0.56f, y);
             GameObject* g = make("Thing " + std::to_string(i), at);
             auto* sr = g->addComponent<SpriteRenderer>();
             sr->sprite = picture;
@@ -106,17 +112,21 @@ struct Scene {
 
 }  // namespace
 
-int main() {
-    Log::setPrintLevel(LogLevel::Error);
-    Scene scene;
+struct Figures {
+    double pickUp = 0, drop[3] = {0, 0, 0};
+    int picked = 0;
+};
 
+Figures measure(int things) {
+    Scene scene(things);
+    Figures out;
+    const int kThings = things;
     // Pick-up: a touch lands on a crowded spot of the floor; the thing drawn on
     // top is lifted. Each pick-up is ended (untimed) before the next.
     constexpr int kPickUps = 300;
     double pickTotal = 0;
-    int picked = 0;
     for (int i = 0; i < kPickUps; ++i) {
-        Interactable* target = scene.things[(i * 37) % kThings];
+        Interactable* target = scene.things[(i * 37) % std::min(kThings, 1000)];
         Vec3 screen = scene.camera->worldToScreenPoint(target->transform().position() + Vec3(0.2f, 0.1f));
         auto t0 = Clock::now();
         scene.mover->OnTouchBegin(screen);
@@ -124,30 +134,27 @@ int main() {
         pickTotal += microseconds(t0, t1);
         Interactable* held =
             ItemMover::selectedItem ? ItemMover::selectedItem->getComponent<Interactable>() : nullptr;
-        if (held) ++picked;
+        if (held) ++out.picked;
         scene.mover->OnTouchEnded();
         for (int f = 0; f < 4; ++f) scene.world.step(1.f / 60);
         scene.world.system<TweenSystem>()->killAll();
         if (held) held->ResetMe();
     }
+    out.pickUp = pickTotal / kPickUps;
 
     // Drop decision: a thing let go over an area (a point placement), over
     // the floor, and in the air above the floor (the look straight down).
-    struct Where {
-        const char* what;
-        int kind;
-    };
-    for (Where w : {Where{"over an accepting area", 0}, Where{"over the floor", 1}, Where{"in the air", 2}}) {
+    for (int kind = 0; kind < 3; ++kind) {
         constexpr int kDrops = 300;
         double total = 0;
         for (int i = 0; i < kDrops; ++i) {
-            Interactable* thing = scene.things[(i * 53) % kThings];
-            Vec3 at = w.kind == 0
-                          ? thing->arrayOfAreasToCollideWith[i % kAreasPerThing]->transform().position()
-                      : w.kind == 1 ? Vec3(-20.f + static_cast<float>(i % 40), -2.f)
-                                    : Vec3(-20.f + static_cast<float>(i % 40) + 0.3f, 4.8f);
+            Interactable* thing = scene.things[(i * 53) % std::min(kThings, 1000)];
+            Vec3 at = kind == 0 ? thing->arrayOfAreasToCollideWith[i % kAreasPerThing]->transform().position()
+                      : kind == 1 ? Vec3(-20.f + static_cast<float>(i % 40), -2.f)
+                                  : Vec3(-20.f + static_cast<float>(i % 40) + 0.3f, 4.8f);
             thing->transform().detachFromParent();
             thing->transform().setPosition(at);
+            scene.world.step(1.f / 60);  // the frame in which the finger lets go
             auto t0 = Clock::now();
             thing->InteractedWith();
             auto t1 = Clock::now();
@@ -155,10 +162,26 @@ int main() {
             scene.world.system<TweenSystem>()->killAll();
             thing->ResetMe();
         }
-        std::printf("drop decision %-24s %d things, %d areas: %.1f us each\n", w.what, kThings, kAreas,
-                    total / kDrops);
+        out.drop[kind] = total / kDrops;
     }
-    std::printf("pick-up among %d things, %d areas: %.1f us each (%d of %d touches lifted a thing)\n",
-                kThings, kAreas, pickTotal / kPickUps, picked, kPickUps);
+    return out;
+}
+
+int main() {
+    bench::printBuild("bench_interaction");
+    Log::setPrintLevel(LogLevel::Error);
+    const char* where[] = {"over an accepting area", "over the floor", "in the air"};
+    Figures big;
+    for (int things : {1000, 10000}) {
+        Figures f = measure(things);
+        if (things == 10000) big = f;
+        for (int kind = 0; kind < 3; ++kind)
+            std::printf("drop decision %-24s %d things, %d areas: %.1f us each\n", where[kind], things,
+                        kAreas, f.drop[kind]);
+        std::printf("pick-up among %d things, %d areas: %.1f us each (%d of 300 touches lifted a thing)\n",
+                    things, kAreas, f.pickUp, f.picked);
+    }
+    std::printf("pick-up among 10000 things: %.1f us\n", big.pickUp);
+    std::printf("drop among 10000 things: %.1f us (in the air: the look straight down)\n", big.drop[2]);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_build.h"
 #include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -111,6 +112,7 @@ void benchStep() {
 }  // namespace
 
 int main() {
+    bench::printBuild("bench_physics");
     Log::setPrintLevel(LogLevel::Warning);
     benchQueries();
     benchStep();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench_build.h"
 #include "platform/app/engine.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
@@ -19,12 +20,14 @@ public:
     void update() override {
         phase += 0.01f;
         Vec3 p = transform().localPosition();
-        transform().setLocalPosition({p.x, p.y + (phase - static_cast<int>(phase) > 0.5f ? 0.001f : -0.001f), 0});
+        transform().setLocalPosition(
+            {p.x, p.y + (phase - static_cast<int>(phase) > 0.5f ? 0.001f : -0.001f), 0});
     }
 };
 }  // namespace
 
 int main() {
+    bench::printBuild("bench_runtime");
     Log::setPrintLevel(LogLevel::Warning);
     World world;
     registerEngineSystems(world);
@@ -32,7 +35,8 @@ int main() {
     constexpr int kThings = 1000;
     for (int i = 0; i < kThings; ++i) {
         GameObject* g = world.createObject("Thing " + std::to_string(i));
-        g->transform().setPosition({static_cast<float>(i % 50) * 0.7f - 17, static_cast<float>(i / 50) * 0.5f - 5, 0});
+        g->transform().setPosition(
+            {static_cast<float>(i % 50) * 0.7f - 17, static_cast<float>(i / 50) * 0.5f - 5, 0});
         auto* sr = g->addComponent<SpriteRenderer>();
         sr->sortingOrder = i;
         g->addComponent<BoxCollider2D>()->setSize({0.5f, 0.5f});
@@ -45,7 +49,9 @@ int main() {
     for (int i = 0; i < kFrames; ++i) world.step(1.f / 60);
     auto t1 = std::chrono::steady_clock::now();
     double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / kFrames;
-    std::printf("headless frame, %d objects with sprite + box collider + moving component: %.1f us/frame (%.1f%% of a 60 Hz frame)\n",
-                kThings, us, us / 16666.7 * 100);
+    std::printf(
+        "headless frame, %d objects with sprite + box collider + moving component: %.1f us/frame (%.1f%% of "
+        "a 60 Hz frame)\n",
+        kThings, us, us / 16666.7 * 100);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_build.h"
 #include "persistence/save_file_store.h"
 #include "persistence/state_saver_and_loader.h"
 #include "platform/app/engine.h"
@@ -73,6 +74,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main() {
+    bench::printBuild("bench_save");
     Log::setPrintLevel(LogLevel::Error);
     std::string tmpl = (fs::temp_directory_path() / "pebble-bench-save-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) return 1;

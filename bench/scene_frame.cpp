@@ -4,7 +4,13 @@
 // each still and while a finger drags toys and scrolls the room. With
 // --accelerated it draws with the system's video driver and its accelerated
 // renderer instead (no vsync), e.g. DISPLAY=:1 for OpenGL.
+// Headless and drawn frames are in columns of their own (the mean and the
+// slowest of each). The peer is a bare SDL program's frame on the same
+// renderer and window: clear, one picture the size of the window, present,
+// the least a drawn frame of any game costs here.
 // Usage: bench_scene_frame [FRAMES] [--accelerated]
+#include <SDL.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,14 +18,15 @@
 #include <memory>
 #include <string>
 
+#include "bench_build.h"
 #include "platform/app/engine.h"
 #include "platform/app/presentation.h"
+#include "platform/assets/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
 #include "platform/input/input_script.h"
 #include "platform/io/services.h"
-#include "platform/assets/assets.h"
 #include "platform/scene/world.h"
 
 using namespace pb;
@@ -48,7 +55,7 @@ wait 30
 
 struct Figures {
     double headless = 0, drawn = 0, drawOnly = 0;
-    double slowest = 0;  // the longest single frame, headless or drawn
+    double slowestHeadless = 0, slowestDrawn = 0;  // the longest single frame of each
     int items = 0, batches = 0;
     std::string renderer;
 };
@@ -339,7 +346,7 @@ bool measure(const std::string& scene, const char* drag, int frames, Figures& ou
         if (!world) return false;
         double warmUp = 0;
         run(*world, *fingers, nullptr, kWarmUp, warmUp);
-        out.headless = run(*world, *fingers, drag, frames, out.slowest);
+        out.headless = run(*world, *fingers, drag, frames, out.slowestHeadless);
     }
     std::shared_ptr<ScriptedInput> fingers;
     auto world = loadScene(scene, fingers);
@@ -357,7 +364,7 @@ bool measure(const std::string& scene, const char* drag, int frames, Figures& ou
     window->attach(*world, false);
     double warmUp = 0;
     run(*world, *fingers, nullptr, kWarmUp, warmUp);  // textures made, caches warm
-    out.drawn = run(*world, *fingers, drag, frames, out.slowest);
+    out.drawn = run(*world, *fingers, drag, frames, out.slowestDrawn);
     out.items = window->lastItems();
     out.batches = window->lastBatches();
     out.renderer = window->rendererName();
@@ -366,6 +373,37 @@ bool measure(const std::string& scene, const char* drag, int frames, Figures& ou
     out.drawOnly = msPerFrame(start, frames);
     window->detach(*world);
     return true;
+}
+
+// The peer: a bare SDL loop on a window like the game's (hidden, the same
+// renderer kind, no vsync) that clears, copies one picture over the whole
+// window and presents; milliseconds a frame.
+double bareSdlFrameMs(int frames) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    SDL_Window* window = SDL_CreateWindow("peer", 0, 0, 1280, 723, SDL_WINDOW_HIDDEN);
+    if (!window) return -1;
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        SDL_DestroyWindow(window);
+        return -1;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 180, 150, 255));
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, s);
+    SDL_FreeSurface(s);
+    auto start = Clock::now();
+    for (int f = 0; f < frames; ++f) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, t, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+    }
+    double ms = msPerFrame(start, frames);
+    SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    return ms;
 }
 
 }  // namespace
@@ -383,10 +421,13 @@ int main(int argc, char** argv) {
     auto data = std::filesystem::temp_directory_path() / "pebble_bench_scene_frame";
     Files::setPersistentDataPath(data.string());
 
-    std::printf("frames: %d each, window 1280x723, %s\n", frames,
+    bench::printBuild("bench_scene_frame");
+    std::printf("frames: %d each, window 1280x723, %s; times in ms\n", frames,
                 accelerated ? "accelerated renderer" : "software renderer, offscreen driver");
-    std::printf("%-22s %-6s %12s %12s %12s %11s %7s %8s  %s\n", "scene", "input", "headless ms", "drawn ms",
-                "draw-only ms", "slowest ms", "items", "batches", "renderer");
+    double peer = bareSdlFrameMs(frames);
+    std::printf("peer: a bare SDL frame (clear, one window-sized picture, present): %.3f ms\n", peer);
+    std::printf("%-22s %-6s | %10s %10s | %10s %10s %12s %9s %7s %8s  %s\n", "scene", "input", "headless",
+                "slowest", "drawn", "slowest", "draw-only", "x peer", "items", "batches", "renderer");
     bool allMet = true;
     std::string targets;
     for (const BenchScene& scene : kScenes)
@@ -396,13 +437,15 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "bench_scene_frame: the scene \"%s\" could not be played\n", scene.name);
                 return 1;
             }
-            std::printf("%-22s %-6s %12.3f %12.3f %12.3f %11.3f %7d %8d  %s\n", scene.name, drag ? "drag" : "still",
-                        f.headless, f.drawn, f.drawOnly, f.slowest, f.items, f.batches, f.renderer.c_str());
+            std::printf("%-22s %-6s | %10.3f %10.3f | %10.3f %10.3f %12.3f %9.2f %7d %8d  %s\n", scene.name,
+                        drag ? "drag" : "still", f.headless, f.slowestHeadless, f.drawn, f.slowestDrawn,
+                        f.drawOnly, peer > 0 ? f.drawn / peer : 0.0, f.items, f.batches, f.renderer.c_str());
             if (drag && scene.headlessTargetMs > 0) {
                 const bool met = f.headless < scene.headlessTargetMs;
                 allMet = allMet && met;
                 char line[160];
-                std::snprintf(line, sizeof line, "target: %s headless frame while dragged under %.1f ms: %.3f ms, %s\n",
+                std::snprintf(line, sizeof line,
+                              "target: %s headless frame while dragged under %.1f ms: %.3f ms, %s\n",
                               scene.name, scene.headlessTargetMs, f.headless, met ? "met" : "NOT MET");
                 targets += line;
             }

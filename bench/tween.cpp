@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench_build.h"
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/app/engine.h"
@@ -40,6 +41,7 @@ double microsPerFrame(World& world, Fn&& perFrame) {
 }  // namespace
 
 int main() {
+    bench::printBuild("bench_tween");
     Log::setPrintLevel(LogLevel::Warning);
     World world;
     registerEngineSystems(world);

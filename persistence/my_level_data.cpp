@@ -2,11 +2,13 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
 
+#include "platform/serial/nrbf_common.h"
 #include "platform/serial/save_schema.h"
 
 namespace pb {
@@ -205,6 +207,427 @@ private:
     const Object& root_;
 };
 
+// ---- the direct codec ----------------------------------------------------------
+//
+// The record has a fixed layout, so it is written straight from its arrays
+// and read straight into them. The layout is the one the general writer
+// gives the record's graph: the header (root id 1), our library (id 2), the
+// root's class record with its member names and types, references to the
+// twelve arrays (ids 3 to 14) and CameraX; then the arrays in member order;
+// the layer names inline at their first use (ids from 15 on) and referred to
+// after, nulls in runs; the parent links as values inline under negative
+// ids, the first with its class's members and types, the rest by its id.
+
+namespace direct {
+
+using serial::RecordType;
+constexpr int32_t kRootId = 1, kLibraryId = 2, kFirstArrayId = 3, kFirstStringId = 15;
+constexpr size_t kArrays = serial::save::kLevelDataMembers.size() - 1;  // all but CameraX
+
+// Appends little-endian values to a buffer reserved beforehand.
+class Out {
+public:
+    explicit Out(size_t reserve) { bytes_.reserve(reserve); }
+    void u8(uint8_t v) { bytes_.push_back(v); }
+    void i32(int32_t v) { raw(&v, 4); }
+    void f32(float v) { raw(&v, 4); }
+    void rec(RecordType t) { u8(uint8_t(t)); }
+    void string(std::string_view s) {
+        auto length = uint32_t(s.size());
+        do {
+            uint8_t b = length & 0x7f;
+            length >>= 7;
+            u8(length ? (b | 0x80) : b);
+        } while (length);
+        raw(s.data(), s.size());
+    }
+    void raw(const void* p, size_t n) {
+        static_assert(std::endian::native == std::endian::little, "the file is little-endian");
+        auto* b = static_cast<const uint8_t*>(p);
+        bytes_.insert(bytes_.end(), b, b + n);
+    }
+    template <class T>
+    void values(const std::vector<T>& v) {
+        raw(v.data(), v.size() * sizeof(T));
+    }
+    void values(const std::vector<bool>& v) {
+        size_t at = bytes_.size();
+        bytes_.resize(at + v.size());
+        for (size_t i = 0; i < v.size(); ++i) bytes_[at + i] = v[i] ? 1 : 0;
+    }
+    std::vector<uint8_t> take() { return std::move(bytes_); }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// The class record of a class of the schema, its library named by id 2.
+void classRecord(Out& o, const serial::ClassSchema& c, int32_t id) {
+    o.rec(RecordType::ClassWithMembersAndTypes);
+    o.i32(id);
+    o.string(c.name);
+    o.i32(int32_t(c.members.size()));
+    for (const serial::MemberSchema& m : c.members) o.string(m.name);
+    for (const serial::MemberSchema& m : c.members) o.u8(uint8_t(m.binaryType));
+    for (const serial::MemberSchema& m : c.members) {
+        if (m.binaryType == serial::BinaryType::Primitive ||
+            m.binaryType == serial::BinaryType::PrimitiveArray) {
+            o.u8(uint8_t(m.primitive));
+        } else if (m.binaryType == serial::BinaryType::Class) {
+            o.string(m.className);
+            o.i32(kLibraryId);
+        }
+    }
+    o.i32(kLibraryId);
+}
+
+// Everything before CameraX: the same for every record.
+const std::vector<uint8_t>& prefix() {
+    static const std::vector<uint8_t> bytes = [] {
+        Out o(1024);
+        o.rec(RecordType::SerializedStreamHeader);
+        o.i32(kRootId);
+        o.i32(-1);
+        o.i32(1);
+        o.i32(0);
+        o.rec(RecordType::BinaryLibrary);
+        o.i32(kLibraryId);
+        o.string(serial::save::kLibrary);
+        classRecord(o, serial::save::kClasses[0], kRootId);
+        for (size_t k = 0; k < kArrays; ++k) {
+            o.rec(RecordType::MemberReference);
+            o.i32(kFirstArrayId + int32_t(k));
+        }
+        return o.take();
+    }();
+    return bytes;
+}
+
+// The first parent link's class record after its id, and a link's size.
+const std::vector<uint8_t>& linkClassTail() {
+    static const std::vector<uint8_t> bytes = [] {
+        Out o(128);
+        classRecord(o, serial::save::kClasses[1], 0);
+        auto b = o.take();
+        return std::vector<uint8_t>(b.begin() + 5, b.end());  // after the kind and the id
+    }();
+    return bytes;
+}
+constexpr size_t kLinkBytes = 8;
+
+size_t stringBytes(std::string_view s) {
+    size_t n = 1;
+    for (size_t l = s.size() >> 7; l; l >>= 7) ++n;
+    return n + s.size();
+}
+
+// An upper bound of the file's size, so the buffer grows once.
+size_t sizeBound(const MyLevelData& d) {
+    size_t n = prefix().size() + 4 + 1 + kArrays * 10 + 32;
+    n += 4 * (d.arrayOfPositionsX.size() + d.arrayOfPositionsY.size() + d.arrayOfPositionsZ.size() +
+              d.arrayOfLocalScaleX.size() + d.arrayOfBaseSortingOrder.size() +
+              d.arrayOfGeneratorObjectUsed.size() + d.arrayOfStateChangerObjectsUsed.size());
+    n += d.arrayOfIsAllowToDrag.size() + d.arrayOfActiveStatus.size() + d.arrayOfSwitcherObjectsUsed.size();
+    for (const auto& name : d.arrayOfSortingLayerName) n += 5 + (name ? stringBytes(*name) : 0);
+    n += stringBytes(serial::save::kLinkClass) + 4 + linkClassTail().size();
+    n += d.arrayOfStructure.size() * (9 + kLinkBytes);
+    return n;
+}
+
+// The layer names seen so far and the ids they went out under; a scene has
+// a handful of distinct names, so a short list beats a hash map.
+class NameIds {
+public:
+    int32_t find(std::string_view s) const {
+        for (const auto& [name, id] : list_)
+            if (name == s) return id;
+        return 0;
+    }
+    void add(std::string_view s, int32_t id) { list_.emplace_back(s, id); }
+
+private:
+    std::vector<std::pair<std::string_view, int32_t>> list_;
+};
+
+template <class T>
+void primitiveArray(Out& o, int32_t id, serial::PrimitiveType type, const std::vector<T>& v) {
+    o.rec(RecordType::ArraySinglePrimitive);
+    o.i32(id);
+    o.i32(int32_t(v.size()));
+    o.u8(uint8_t(type));
+    o.values(v);
+}
+
+void nullRun(Out& o, size_t run) {
+    if (run == 1) {
+        o.rec(RecordType::ObjectNull);
+    } else if (run < 256) {
+        o.rec(RecordType::ObjectNullMultiple256);
+        o.u8(uint8_t(run));
+    } else {
+        o.rec(RecordType::ObjectNullMultiple);
+        o.i32(int32_t(run));
+    }
+}
+
+std::vector<uint8_t> write(const MyLevelData& d) {
+    using serial::PrimitiveType;
+    Out o(sizeBound(d));
+    o.raw(prefix().data(), prefix().size());
+    o.f32(d.CameraX);
+    int32_t id = kFirstArrayId;
+    primitiveArray(o, id++, PrimitiveType::Single, d.arrayOfPositionsX);
+    primitiveArray(o, id++, PrimitiveType::Single, d.arrayOfPositionsY);
+    primitiveArray(o, id++, PrimitiveType::Single, d.arrayOfPositionsZ);
+    primitiveArray(o, id++, PrimitiveType::Single, d.arrayOfLocalScaleX);
+    primitiveArray(o, id++, PrimitiveType::Int32, d.arrayOfBaseSortingOrder);
+
+    o.rec(RecordType::ArraySingleString);
+    o.i32(id++);
+    const auto& names = d.arrayOfSortingLayerName;
+    o.i32(int32_t(names.size()));
+    int32_t nextId = kFirstStringId;
+    NameIds seen;
+    for (size_t i = 0; i < names.size();) {
+        if (!names[i]) {
+            size_t run = 0;
+            while (i + run < names.size() && !names[i + run]) ++run;
+            nullRun(o, run);
+            i += run;
+            continue;
+        }
+        const std::string& name = *names[i++];
+        if (int32_t known = seen.find(name)) {
+            o.rec(RecordType::MemberReference);
+            o.i32(known);
+            continue;
+        }
+        seen.add(name, nextId);
+        o.rec(RecordType::BinaryObjectString);
+        o.i32(nextId++);
+        o.string(name);
+    }
+
+    primitiveArray(o, id++, PrimitiveType::Boolean, d.arrayOfIsAllowToDrag);
+    primitiveArray(o, id++, PrimitiveType::Boolean, d.arrayOfActiveStatus);
+    primitiveArray(o, id++, PrimitiveType::Int32, d.arrayOfGeneratorObjectUsed);
+    primitiveArray(o, id++, PrimitiveType::Boolean, d.arrayOfSwitcherObjectsUsed);
+    primitiveArray(o, id++, PrimitiveType::Int32, d.arrayOfStateChangerObjectsUsed);
+
+    o.rec(RecordType::BinaryArray);
+    o.i32(id++);
+    o.u8(0);  // single dimension, no lower bounds
+    o.i32(1);
+    o.i32(int32_t(d.arrayOfStructure.size()));
+    o.u8(uint8_t(serial::BinaryType::Class));
+    o.string(serial::save::kLinkClass);
+    o.i32(kLibraryId);
+    int32_t metadataId = 0;
+    for (const serializationInfo& link : d.arrayOfStructure) {
+        int32_t linkId = -nextId++;
+        if (metadataId == 0) {
+            metadataId = linkId;
+            o.rec(RecordType::ClassWithMembersAndTypes);
+            o.i32(linkId);
+            o.raw(linkClassTail().data(), linkClassTail().size());
+        } else {
+            o.rec(RecordType::ClassWithId);
+            o.i32(linkId);
+            o.i32(metadataId);
+        }
+        o.i32(link.childIndex);
+        o.i32(link.parentIndex);
+    }
+    o.rec(RecordType::MessageEnd);
+    return o.take();
+}
+
+// Reads the layout above and nothing else: any difference, and any fault
+// the general reader would find, makes it give up (the general reader then
+// reads the stream or says what is wrong with it).
+class In {
+public:
+    explicit In(std::span<const uint8_t> b) : b_(b) {}
+    size_t left() const { return b_.size() - pos_; }
+    bool done() const { return pos_ == b_.size(); }
+    bool bytes(const std::vector<uint8_t>& want) {
+        if (left() < want.size() || std::memcmp(b_.data() + pos_, want.data(), want.size()) != 0)
+            return false;
+        pos_ += want.size();
+        return true;
+    }
+    bool u8(uint8_t& v) {
+        if (left() < 1) return false;
+        v = b_[pos_++];
+        return true;
+    }
+    bool is(uint8_t want) {
+        uint8_t v;
+        return u8(v) && v == want;
+    }
+    bool is(RecordType t) { return is(uint8_t(t)); }
+    bool i32(int32_t& v) {
+        if (left() < 4) return false;
+        std::memcpy(&v, b_.data() + pos_, 4);
+        pos_ += 4;
+        return true;
+    }
+    bool is32(int32_t want) {
+        int32_t v;
+        return i32(v) && v == want;
+    }
+    bool count(size_t& n) {
+        int32_t v;
+        if (!i32(v) || v < 0) return false;
+        n = size_t(v);
+        return true;
+    }
+    // A length-prefixed UTF-8 string, checked as the general reader checks it.
+    bool string(std::string_view& s) {
+        uint32_t length = 0;
+        for (int i = 0;; ++i) {
+            uint8_t b;
+            if (!u8(b) || (i == 4 && b > 0x07)) return false;
+            length |= uint32_t(b & 0x7f) << (7 * i);
+            if (!(b & 0x80)) break;
+        }
+        if (length > left()) return false;
+        s = std::string_view(reinterpret_cast<const char*>(b_.data() + pos_), length);
+        if (!serial::detail::isValidUtf8(s)) return false;
+        pos_ += length;
+        return true;
+    }
+    template <class T>
+    bool values(std::vector<T>& out, size_t n) {
+        if (n > left() / sizeof(T)) return false;
+        out.resize(n);
+        if (n > 0) std::memcpy(out.data(), b_.data() + pos_, n * sizeof(T));
+        pos_ += n * sizeof(T);
+        return true;
+    }
+    bool values(std::vector<bool>& out, size_t n) {
+        if (n > left()) return false;
+        out.resize(n);
+        for (size_t i = 0; i < n; ++i) out[i] = b_[pos_ + i] != 0;
+        pos_ += n;
+        return true;
+    }
+
+private:
+    std::span<const uint8_t> b_;
+    size_t pos_ = 0;
+};
+
+template <class T>
+bool primitiveArray(In& in, int32_t id, serial::PrimitiveType type, std::vector<T>& out) {
+    size_t n;
+    return in.is(RecordType::ArraySinglePrimitive) && in.is32(id) && in.count(n) && in.is(uint8_t(type)) &&
+           in.values(out, n);
+}
+
+bool layerNames(In& in, int32_t id, LayerNames& out, int32_t& nextId) {
+    size_t n;
+    if (!in.is(RecordType::ArraySingleString) || !in.is32(id) || !in.count(n)) return false;
+    out.reserve(std::min(n, in.left()));
+    std::vector<std::string_view> strings;  // by id from kFirstStringId
+    size_t budget = serial::kMaxNullRunElements;
+    while (out.size() < n) {
+        uint8_t kind;
+        if (!in.u8(kind)) return false;
+        switch (static_cast<RecordType>(kind)) {
+            case RecordType::BinaryObjectString: {
+                std::string_view s;
+                if (!in.is32(nextId++) || !in.string(s)) return false;
+                strings.push_back(s);
+                out.emplace_back(std::string(s));
+                break;
+            }
+            case RecordType::MemberReference: {
+                int32_t ref;
+                if (!in.i32(ref) || ref < kFirstStringId || ref >= nextId) return false;
+                out.emplace_back(std::string(strings[size_t(ref - kFirstStringId)]));
+                break;
+            }
+            case RecordType::ObjectNull:
+                out.emplace_back();
+                break;
+            case RecordType::ObjectNullMultiple256:
+            case RecordType::ObjectNullMultiple: {
+                size_t run;
+                if (kind == uint8_t(RecordType::ObjectNullMultiple256)) {
+                    uint8_t r;
+                    if (!in.u8(r)) return false;
+                    run = r;
+                } else if (!in.count(run)) {
+                    return false;
+                }
+                if (run == 0 || run > n - out.size() || run > budget) return false;
+                budget -= run;
+                out.resize(out.size() + run);
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+bool links(In& in, int32_t id, std::vector<serializationInfo>& out, int32_t nextId) {
+    static const std::vector<uint8_t> elementClass = [] {
+        Out o(64);
+        o.string(serial::save::kLinkClass);
+        o.i32(kLibraryId);
+        return o.take();
+    }();
+    size_t n;
+    if (!in.is(RecordType::BinaryArray) || !in.is32(id) || !in.is(0) || !in.is32(1) || !in.count(n) ||
+        !in.is(uint8_t(serial::BinaryType::Class)) || !in.bytes(elementClass))
+        return false;
+    if (n > in.left() / (9 + kLinkBytes)) return false;
+    out.resize(n);
+    int32_t metadataId = 0;
+    for (serializationInfo& link : out) {
+        int32_t linkId = -nextId++;
+        if (metadataId == 0) {
+            metadataId = linkId;
+            if (!in.is(RecordType::ClassWithMembersAndTypes) || !in.is32(linkId) ||
+                !in.bytes(linkClassTail()))
+                return false;
+        } else if (!in.is(RecordType::ClassWithId) || !in.is32(linkId) || !in.is32(metadataId)) {
+            return false;
+        }
+        if (!in.i32(link.childIndex) || !in.i32(link.parentIndex)) return false;
+    }
+    return true;
+}
+
+std::optional<MyLevelData> read(std::span<const uint8_t> bytes) {
+    using serial::PrimitiveType;
+    In in(bytes);
+    MyLevelData d;
+    int32_t camera;
+    if (!in.bytes(prefix()) || !in.i32(camera)) return std::nullopt;
+    d.CameraX = std::bit_cast<float>(camera);
+    int32_t id = kFirstArrayId, nextId = kFirstStringId;
+    bool ok = primitiveArray(in, id++, PrimitiveType::Single, d.arrayOfPositionsX) &&
+              primitiveArray(in, id++, PrimitiveType::Single, d.arrayOfPositionsY) &&
+              primitiveArray(in, id++, PrimitiveType::Single, d.arrayOfPositionsZ) &&
+              primitiveArray(in, id++, PrimitiveType::Single, d.arrayOfLocalScaleX) &&
+              primitiveArray(in, id++, PrimitiveType::Int32, d.arrayOfBaseSortingOrder) &&
+              layerNames(in, id++, d.arrayOfSortingLayerName, nextId) &&
+              primitiveArray(in, id++, PrimitiveType::Boolean, d.arrayOfIsAllowToDrag) &&
+              primitiveArray(in, id++, PrimitiveType::Boolean, d.arrayOfActiveStatus) &&
+              primitiveArray(in, id++, PrimitiveType::Int32, d.arrayOfGeneratorObjectUsed) &&
+              primitiveArray(in, id++, PrimitiveType::Boolean, d.arrayOfSwitcherObjectsUsed) &&
+              primitiveArray(in, id++, PrimitiveType::Int32, d.arrayOfStateChangerObjectsUsed) &&
+              links(in, id++, d.arrayOfStructure, nextId) && in.is(RecordType::MessageEnd) && in.done();
+    if (!ok) return std::nullopt;
+    return d;
+}
+
+}  // namespace direct
+
 }  // namespace
 
 MyLevelData::MyLevelData(int size, int allObjectSize, int generatorSize, int switcherSize,
@@ -226,10 +649,15 @@ serial::Graph toGraph(const MyLevelData& data) { return GraphBuilder(data).build
 
 MyLevelData fromGraph(const serial::Graph& graph) { return GraphReader(graph).read(); }
 
-std::vector<uint8_t> writeMyLevelData(const MyLevelData& data) { return serial::writeStream(toGraph(data)); }
+std::vector<uint8_t> writeMyLevelData(const MyLevelData& data) { return direct::write(data); }
+
+namespace detail {
+std::optional<MyLevelData> readOwnLayout(std::span<const uint8_t> bytes) { return direct::read(bytes); }
+}  // namespace detail
 
 MyLevelDataReadResult readMyLevelData(std::span<const uint8_t> bytes) {
     MyLevelDataReadResult result;
+    if ((result.data = direct::read(bytes))) return result;
     serial::ReadResult read = serial::readStream(bytes, serial::save::kSchema);
     if (!read) {
         result.error = std::move(read.error);

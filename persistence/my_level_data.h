@@ -54,7 +54,9 @@ serial::Graph toGraph(const MyLevelData& data);
 // file schema. An array that the file holds as null comes back empty.
 MyLevelData fromGraph(const serial::Graph& graph);
 
-// The bytes of a save file holding the record.
+// The bytes of a save file holding the record: written straight from the
+// record into a buffer of the right size, byte for byte what
+// `serial::writeStream(toGraph(data))` writes.
 std::vector<uint8_t> writeMyLevelData(const MyLevelData& data);
 
 struct MyLevelDataReadResult {
@@ -62,7 +64,17 @@ struct MyLevelDataReadResult {
     serial::ReadError error;
     explicit operator bool() const { return data.has_value(); }
 };
-// Reads a save file's bytes; on failure says what is wrong and where.
+// Reads a save file's bytes; on failure says what is wrong and where. A
+// stream laid out as writeMyLevelData lays it out is parsed straight into the
+// record; any other (one written elsewhere with its objects in another
+// order, arrays held as null, a damaged file) goes through the general
+// reader, which gives the same record or says what is wrong.
 MyLevelDataReadResult readMyLevelData(std::span<const uint8_t> bytes);
+
+namespace detail {
+// The record from a stream in writeMyLevelData's own layout, or nothing for
+// any other stream (including every one the general reader rejects).
+std::optional<MyLevelData> readOwnLayout(std::span<const uint8_t> bytes);
+}  // namespace detail
 
 }  // namespace pb

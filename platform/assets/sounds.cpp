@@ -1,6 +1,7 @@
 // Sound clips by name: "synth:NAME" from the library content/sounds.json
 // and the files of content/sounds/ (one per room, so each room keeps its own
-// sounds beside its scene), rendered when first asked for, or "sounds/x.wav" / "sounds/x.ogg" files.
+// sounds beside its scene), read when first asked for and rendered when a
+// sound device wants them, or "sounds/x.wav" / "sounds/x.ogg" files.
 // A clip's length is known without a sound device: synthesized clips count
 // their samples, files are measured from their headers.
 #include <SDL.h>
@@ -25,9 +26,9 @@ namespace {
 constexpr std::string_view kSynthPrefix = "synth:";
 struct SoundCache {
     std::map<std::string, AudioClipPtr, std::less<>> clips;
-    std::vector<ContentDoc> libraries;  // of libraryDir, sounds.json first
+    std::vector<ContentDoc> libraries;                      // of libraryDir, sounds.json first
     std::map<std::string, size_t, std::less<>> declaredIn;  // sound name -> library
-    std::string libraryError;           // why a file could not be read
+    std::string libraryError;                               // why a file could not be read
     std::string libraryDir;
     bool loaded = false;
 };
@@ -137,11 +138,12 @@ std::optional<std::string> load(AudioClip& clip, std::string_view name) {
         std::string_view sound = name.substr(kSynthPrefix.size());
         const ContentDoc* lib = library(sound, error);
         if (!lib) return error;
-        auto r = Synth::render(*lib, sound, error);
-        if (!r) return error;
-        clip.length = static_cast<float>(static_cast<double>(r->samples.size()) / Synth::kSampleRate);
-        data->samples = std::move(r->samples);
-        data->loop = r->loop;
+        auto pending = Synth::prepare(*lib, sound, error);
+        if (!pending) return error;
+        clip.length = static_cast<float>(static_cast<double>(pending->sampleCount()) / Synth::kSampleRate);
+        data->loop = pending->loop();
+        data->synth = pending;
+        audio_detail::offerToDevice(pending);
     } else if (endsWith(name, ".wav") || endsWith(name, ".ogg")) {
         std::string path = (std::filesystem::path(contentDir()) / name).string();
         auto bytes = Files::readText(path);

@@ -46,7 +46,7 @@ public:
     virtual ~AudioBackend() = default;
     virtual void play(AudioSource& s) = 0;
     virtual void stop(AudioSource& s) = 0;
-    virtual void playOneShot(AudioSource& s, const AudioClip& c, float volume) = 0;
+    virtual void playOneShot(AudioSource& s, const AudioClipPtr& c, float volume) = 0;
     virtual bool isPlaying(const AudioSource& s) const = 0;
     virtual void sourceGone(AudioSource& s) = 0;
     virtual void update() = 0;  // once a frame: volumes, finished sounds

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/audio/audio.h"
 #include "platform/audio/backends.h"
 #include "platform/audio/clip_data.h"
@@ -31,7 +33,7 @@ void AudioSource::stop() { Audio::backend().stop(*this); }
 void AudioSource::playOneShot(const AudioClipPtr& c, float volumeScale) {
     if (!c || !isActiveAndEnabled()) return;
     Audio::notePlayed(c->name);
-    Audio::backend().playOneShot(*this, *c, volumeScale);
+    Audio::backend().playOneShot(*this, c, volumeScale);
 }
 
 bool AudioSource::isPlaying() const { return Audio::backend().isPlaying(*this); }
@@ -57,6 +59,11 @@ std::vector<std::string>& played() {
     return p;
 }
 constexpr size_t kMaxPlayed = 10000;
+// Synthesized sounds loaded while no device was open.
+std::vector<std::weak_ptr<Synth::Pending>>& waitingForDevice() {
+    static std::vector<std::weak_ptr<Synth::Pending>> w;
+    return w;
+}
 }  // namespace
 
 AudioBackend& backend() { return *slot(); }
@@ -72,9 +79,20 @@ void setBackend(std::unique_ptr<AudioBackend> b) {
 
 bool openDevice() {
     if (audio_detail::isMixerBackend(backend())) return true;
+    // Music that started before the device opened (the first scene loads
+    // before the window) is heard from the device's first moment: it is
+    // rendered now, before the device starts playing, rather than on the
+    // synthesizer's thread.
+    for (AudioSource* s : backend().playingMainSounds())
+        if (auto* d = s->clip ? audio_detail::dataOf(*s->clip) : nullptr; d && d->synth) d->synth->samples();
     auto mixer = audio_detail::openMixerBackend();
     if (!mixer) return false;
     setBackend(std::move(mixer));
+    // What plays now was queued first (by play()); then every other sound
+    // loaded so far, so that it is ready before it is first heard.
+    for (auto& w : waitingForDevice())
+        if (auto p = w.lock()) p->renderSoon();
+    waitingForDevice().clear();
     return true;
 }
 
@@ -90,13 +108,25 @@ void notePlayed(const std::string& clipName) {
 
 const std::vector<int16_t>* samplesOf(const AudioClip& c) {
     auto* d = audio_detail::dataOf(c);
-    return d && !d->samples.empty() ? &d->samples : nullptr;
+    return d && d->synth ? &d->synth->samples() : nullptr;
 }
 bool isSeamlessLoop(const AudioClip& c) {
     auto* d = audio_detail::dataOf(c);
     return d && d->loop;
 }
 }  // namespace Audio
+
+namespace audio_detail {
+void offerToDevice(const std::shared_ptr<Synth::Pending>& sound) {
+    if (isMixerBackend(Audio::backend())) {
+        sound->renderSoon();
+        return;
+    }
+    auto& w = Audio::waitingForDevice();
+    std::erase_if(w, [](auto& p) { return p.expired(); });
+    if (std::none_of(w.begin(), w.end(), [&](auto& p) { return p.lock() == sound; })) w.push_back(sound);
+}
+}  // namespace audio_detail
 
 PB_CLASS_STATE_RESET(AudioPlayedLog, { Audio::clearPlayedLog(); });
 

@@ -67,13 +67,15 @@ public:
 
     void play(AudioSource& s) override {
         release(s, /*mainOnly=*/true);
-        start(s, *s.clip, true, 1);
+        start(s, s.clip, true, 1);
     }
     void stop(AudioSource& s) override { release(s, false); }
-    void playOneShot(AudioSource& s, const AudioClip& c, float volume) override {
+    void playOneShot(AudioSource& s, const AudioClipPtr& c, float volume) override {
         start(s, c, false, volume);
     }
     bool isPlaying(const AudioSource& s) const override {
+        for (const Waiting& w : waiting_)
+            if (w.owner == &s && (!w.main || w.clip == s.clip)) return true;
         for (size_t ch = 0; ch < channels_.size(); ++ch) {
             const Voice& v = channels_[ch];
             if (v.owner != &s || !Mix_Playing(static_cast<int>(ch))) continue;
@@ -84,6 +86,8 @@ public:
     void sourceGone(AudioSource& s) override { release(s, false); }
     std::vector<AudioSource*> playingMainSounds() const override {
         std::vector<AudioSource*> out;
+        for (const Waiting& w : waiting_)
+            if (w.main && w.clip == w.owner->clip) out.push_back(w.owner);
         for (size_t ch = 0; ch < channels_.size(); ++ch) {
             const Voice& v = channels_[ch];
             if (v.main && v.owner && v.clip == v.owner->clip.get() && Mix_Playing(static_cast<int>(ch)))
@@ -92,6 +96,7 @@ public:
         return out;
     }
     void update() override {
+        startWhatIsReady();
         for (size_t ch = 0; ch < channels_.size(); ++ch) {
             Voice& v = channels_[ch];
             if (!v.owner) continue;
@@ -116,6 +121,15 @@ private:
         std::shared_ptr<void> chunk;  // kept while it plays
     };
 
+    // A sound asked to play before its samples were rendered: it starts on
+    // the first frame they are there.
+    struct Waiting {
+        AudioSource* owner = nullptr;
+        bool main = false;
+        float scale = 1;
+        AudioClipPtr clip;
+    };
+
     static int mixerVolume(float v) {
         return static_cast<int>(std::lround(std::clamp(v, 0.f, 1.f) * MIX_MAX_VOLUME));
     }
@@ -125,13 +139,13 @@ private:
         if (!d) return nullptr;  // a clip made by hand has nothing to play
         if (d->deviceOpening == opening_) return d->deviceChunk;
         Mix_Chunk* chunk = nullptr;
-        if (!d->samples.empty()) {
-            auto wav = wavImage(d->samples);
+        if (d->synth) {
+            auto wav = wavImage(d->synth->samples());
             chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
         } else if (!d->filePath.empty()) {
             chunk = Mix_LoadWAV(d->filePath.c_str());
         }
-        if (!chunk && (!d->samples.empty() || !d->filePath.empty()))
+        if (!chunk && (d->synth || !d->filePath.empty()))
             Log::error("audio: cannot decode \"" + c.name + "\": " + Mix_GetError());
         d->deviceOpening = opening_;  // also for a failure: it is reported once
         d->deviceChunk =
@@ -158,7 +172,23 @@ private:
         return -1;
     }
 
-    void start(AudioSource& s, const AudioClip& c, bool main, float scale) {
+    // Short sounds not rendered yet are rendered here and now (a fraction of
+    // a millisecond); longer ones on the synthesizer's thread, and they wait.
+    static constexpr size_t kRenderOnPlaySamples = Synth::kSampleRate;
+
+    void start(AudioSource& s, const AudioClipPtr& c, bool main, float scale) {
+        if (!c) return;
+        ClipData* d = dataOf(*c);
+        if (d && d->synth && !d->synth->ready() && d->deviceOpening != opening_ &&
+            d->synth->sampleCount() > kRenderOnPlaySamples) {
+            d->synth->renderSoon();
+            waiting_.push_back(Waiting{&s, main, scale, c});
+            return;
+        }
+        startNow(s, *c, main, scale);
+    }
+
+    void startNow(AudioSource& s, const AudioClip& c, bool main, float scale) {
         auto chunk = chunkFor(c);
         if (!chunk) return;
         int ch = freeChannel();
@@ -174,7 +204,24 @@ private:
         channels_[static_cast<size_t>(ch)] = Voice{&s, main, scale, &c, std::move(chunk)};
     }
 
+    void startWhatIsReady() {
+        for (size_t i = 0; i < waiting_.size();) {
+            Waiting& w = waiting_[i];
+            ClipData* d = dataOf(*w.clip);
+            if (w.main && w.clip != w.owner->clip) {
+                waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));  // swapped before it began
+            } else if (d->synth->ready()) {
+                Waiting started = std::move(w);
+                waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+                startNow(*started.owner, *started.clip, started.main, started.scale);
+            } else {
+                ++i;
+            }
+        }
+    }
+
     void release(const AudioSource& s, bool mainOnly) {
+        std::erase_if(waiting_, [&](const Waiting& w) { return w.owner == &s && (!mainOnly || w.main); });
         for (size_t ch = 0; ch < channels_.size(); ++ch) {
             Voice& v = channels_[ch];
             if (v.owner != &s || (mainOnly && !v.main)) continue;
@@ -186,6 +233,7 @@ private:
     bool ownsSubsystem_;
     int opening_;
     std::vector<Voice> channels_;
+    std::vector<Waiting> waiting_;
 };
 
 }  // namespace

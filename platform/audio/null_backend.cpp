@@ -18,8 +18,8 @@ public:
         v.start = Time::time();
     }
     void stop(AudioSource& s) override { voices_.erase(&s); }
-    void playOneShot(AudioSource& s, const AudioClip& c, float) override {
-        voices_[&s].oneShotEnds.push_back(Time::time() + c.length);
+    void playOneShot(AudioSource& s, const AudioClipPtr& c, float) override {
+        voices_[&s].oneShotEnds.push_back(Time::time() + c->length);
     }
     bool isPlaying(const AudioSource& s) const override {
         auto it = voices_.find(const_cast<AudioSource*>(&s));

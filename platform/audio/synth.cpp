@@ -1,11 +1,14 @@
 #include "platform/audio/synth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <numbers>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 namespace pb::Synth {
 namespace {
@@ -17,6 +20,11 @@ constexpr double kNyquist = kSr / 2;
 // Shortest attack and release: anything faster is heard as a click.
 constexpr double kMinAttack = 0.002;
 constexpr double kMinRelease = 0.005;
+// Set when the program ends: a sound being rendered on the synthesizer's
+// thread is given up (checked every few thousand samples), so quitting never
+// waits for music nobody will hear.
+std::atomic<bool> g_quitting{false};
+bool quitting(int64_t n) { return (n & 4095) == 0 && g_quitting.load(std::memory_order_relaxed); }
 // Above this the mix is bent down softly instead of clipping.
 constexpr float kSoftClipStart = 0.9f;
 
@@ -366,19 +374,50 @@ double envelopeAt(const Envelope& e, double t, double gate) {
     return held(gate) * k * k;
 }
 
+// One cycle of a wave as a table, read with linear interpolation: a table
+// look-up per partial and sample instead of a sine (or a tanh of one). 4096
+// points keep the error far below the 16-bit step.
+constexpr int kTableBits = 12;
+constexpr int kTableSize = 1 << kTableBits;
+struct WaveTable {
+    std::array<float, kTableSize + 1> v;
+    double at(double cycles) const {
+        double p = (cycles - std::floor(cycles)) * kTableSize;
+        int i = static_cast<int>(p);
+        double f = p - i;
+        return v[i] + (v[i + 1] - v[i]) * f;
+    }
+};
+template <class F>
+WaveTable makeTable(F f) {
+    WaveTable t;
+    for (int i = 0; i <= kTableSize; ++i) t.v[i] = static_cast<float>(f(static_cast<double>(i) / kTableSize));
+    return t;
+}
+const WaveTable& sineTable() {
+    static const WaveTable t = makeTable([](double p) { return std::sin(kTwoPi * p); });
+    return t;
+}
+// A square with rounded corners: full of low odd harmonics, without the buzz
+// of a hard edge.
+const WaveTable& softSquareTable() {
+    constexpr double kDrive = 2.5;
+    static const WaveTable t =
+        makeTable([](double p) { return std::tanh(kDrive * std::sin(kTwoPi * p)) / std::tanh(kDrive); });
+    return t;
+}
+double sineAt(double cycles) { return sineTable().at(cycles); }
+
 double waveAt(Wave w, double cycles) {
-    double p = cycles - std::floor(cycles);
     switch (w) {
         case Wave::Sine:
-            return std::sin(kTwoPi * p);
-        case Wave::Triangle:
+            return sineTable().at(cycles);
+        case Wave::Triangle: {
+            double p = cycles - std::floor(cycles);
             return p < 0.25 ? 4 * p : p < 0.75 ? 2 - 4 * p : 4 * p - 4;
-        case Wave::SoftSquare: {
-            // A square with rounded corners: full of low odd harmonics, without
-            // the buzz of a hard edge.
-            constexpr double kDrive = 2.5;
-            return std::tanh(kDrive * std::sin(kTwoPi * p)) / std::tanh(kDrive);
         }
+        case Wave::SoftSquare:
+            return softSquareTable().at(cycles);
         default:
             return 0;
     }
@@ -390,25 +429,28 @@ double partialsAt(const Layer& L, double cycles) {
     return v;
 }
 
-// Where a sample goes in the output: wrapped around for loops (so tails that
-// run past the end sound at the start), dropped past the end otherwise.
-struct Out {
+// Where an event's samples go in the output: from its start onwards, wrapped
+// around for loops (so tails that run past the end sound at the start),
+// dropped past the end otherwise. Steps one sample at a time without a
+// division.
+struct Cursor {
     std::vector<float>& buf;
     bool wrap;
-    void add(int64_t i, double v) {
+    int64_t i;
+    Cursor(std::vector<float>& b, bool w, int64_t start) : buf(b), wrap(w), i(start) {
         int64_t n = static_cast<int64_t>(buf.size());
-        if (n == 0) return;
-        if (wrap)
-            i = ((i % n) + n) % n;
-        else if (i < 0 || i >= n)
-            return;
-        buf[static_cast<size_t>(i)] += static_cast<float>(v);
+        if (wrap && n > 0) i = ((i % n) + n) % n;
+    }
+    void addAndStep(double v) {
+        int64_t n = static_cast<int64_t>(buf.size());
+        if (i >= 0 && i < n) buf[static_cast<size_t>(i)] += static_cast<float>(v);
+        if (++i == n && wrap) i = 0;
     }
 };
 
 int64_t eventSamples(const Layer& L, const Event& e) { return std::llround((e.gate + L.env.release) * kSr); }
 
-void renderEvent(const Layer& L, const Event& e, Out& out) {
+void renderEvent(const Layer& L, const Event& e, std::vector<float>& mix, bool wrap) {
     int64_t total = eventSamples(L, e);
     std::optional<Biquad> lp, hp;
     if (L.lowpass > 0) lp.emplace(Biquad::Kind::LowPass, L.lowpass);
@@ -416,6 +458,7 @@ void renderEvent(const Layer& L, const Event& e, Out& out) {
     double sweep = L.glideTime > 0 ? L.glideTime : std::max(e.gate, 1e-3);
     double glide = e.glide > 0 ? e.glide : std::max(e.gate, 1e-3);
     Rng rng(e.seed);
+    Cursor out(mix, wrap, e.start);
 
     // Karplus-Strong string: a burst of noise circulating in a delay line one
     // period long, softened a little on every pass.
@@ -428,8 +471,15 @@ void renderEvent(const Layer& L, const Event& e, Out& out) {
         for (auto& s : string) s = prev = 0.5 * (prev + rng.signedUnit());
     }
 
+    // A glide multiplies the frequency by the same step every sample until
+    // it reaches its target.
+    double f = e.freq;
+    int64_t glideSamples = e.freqTo > 0 ? std::max<int64_t>(1, std::llround(glide * kSr)) : 0;
+    double glideStep =
+        glideSamples > 0 ? std::pow(e.freqTo / e.freq, 1.0 / static_cast<double>(glideSamples)) : 1;
     double cycles = 0;
     for (int64_t n = 0; n < total; ++n) {
+        if (quitting(n)) return;
         double t = n / kSr;
         double env = envelopeAt(L.env, t, e.gate);
         double v;
@@ -437,16 +487,15 @@ void renderEvent(const Layer& L, const Event& e, Out& out) {
             v = rng.signedUnit();
         } else if (L.wave == Wave::Pluck) {
             v = string[pos];
-            size_t next = (pos + 1) % string.size();
+            size_t next = pos + 1 == string.size() ? 0 : pos + 1;
             string[pos] = L.damping * 0.5 * (string[pos] + string[next]);
             pos = next;
         } else {
-            double f = e.freq;
-            if (e.freqTo > 0) f *= std::pow(e.freqTo / e.freq, std::min(t / glide, 1.0));
-            if (L.vibrato.depth > 0)
-                f *= std::pow(2.0, L.vibrato.depth * std::sin(kTwoPi * L.vibrato.rate * t) / 12);
+            double fn = f;
+            if (L.vibrato.depth > 0) fn *= std::exp2(L.vibrato.depth * sineAt(L.vibrato.rate * t) / 12);
             v = partialsAt(L, cycles);
-            cycles += f / kSr;
+            cycles += fn / kSr;
+            if (n < glideSamples) f = n + 1 == glideSamples ? e.freqTo : f * glideStep;
         }
         if (lp) {
             if (L.lowpassTo > 0 && (n & 15) == 0)
@@ -454,8 +503,8 @@ void renderEvent(const Layer& L, const Event& e, Out& out) {
             v = lp->process(v);
         }
         if (hp) v = hp->process(v);
-        if (L.tremolo.depth > 0) v *= 1 - L.tremolo.depth * 0.5 * (1 - std::cos(kTwoPi * L.tremolo.rate * t));
-        out.add(e.start + n, v * env * e.amp);
+        if (L.tremolo.depth > 0) v *= 1 - L.tremolo.depth * 0.5 * (1 - sineAt(L.tremolo.rate * t + 0.25));
+        out.addAndStep(v * env * e.amp);
     }
 }
 
@@ -480,14 +529,14 @@ void renderDrone(const Layer& L, double level, std::vector<float>& out) {
         double total = 0;
         for (size_t i = 0; i < n; ++i) {
             double f = L.freq;
-            if (L.vibrato.depth > 0)
-                f *= std::pow(2.0, L.vibrato.depth * std::sin(kTwoPi * vibRate * i / kSr) / 12);
+            if (L.vibrato.depth > 0) f *= std::exp2(L.vibrato.depth * sineAt(vibRate * i / kSr) / 12);
             step[i] = f / kSr;
             total += step[i];
         }
         double fit = std::max(1.0, std::round(total)) / total;
         double cycles = 0;
         for (size_t i = 0; i < n; ++i) {
+            if (quitting(static_cast<int64_t>(i))) return;
             raw[i] = partialsAt(L, cycles);
             cycles += step[i] * fit;
         }
@@ -501,7 +550,7 @@ void renderDrone(const Layer& L, double level, std::vector<float>& out) {
     }
     for (size_t i = 0; i < n; ++i) {
         double v = raw[i];
-        if (L.tremolo.depth > 0) v *= 1 - L.tremolo.depth * 0.5 * (1 - std::cos(kTwoPi * tremRate * i / kSr));
+        if (L.tremolo.depth > 0) v *= 1 - L.tremolo.depth * 0.5 * (1 - sineAt(tremRate * i / kSr + 0.25));
         out[i] += static_cast<float>(v * level);
     }
 }
@@ -560,26 +609,41 @@ double loopSeconds(const Sound& s) {
     return longest;
 }
 
-Rendered renderSound(const Sound& s) {
+}  // namespace
+
+// A read description with its voices laid out and its length known.
+struct Pending::Plan {
+    Sound sound;
+    std::vector<std::vector<Event>> events;  // per layer
+    int64_t length = 1;
+};
+
+namespace {
+
+std::unique_ptr<Pending::Plan> planSound(Sound s) {
+    auto plan = std::make_unique<Pending::Plan>();
     double loopLen = s.loop ? loopSeconds(s) : 0;
-    std::vector<std::vector<Event>> events;
     int64_t length = s.loop ? std::llround(loopLen * kSr) : 0;
     for (auto& L : s.layers) {
-        events.push_back(L.drone ? std::vector<Event>{} : eventsOf(L, s, loopLen));
+        plan->events.push_back(L.drone ? std::vector<Event>{} : eventsOf(L, s, loopLen));
         if (!s.loop)
-            for (auto& e : events.back()) length = std::max(length, e.start + eventSamples(L, e));
+            for (auto& e : plan->events.back()) length = std::max(length, e.start + eventSamples(L, e));
     }
     if (s.length > 0) length = std::llround(s.length * kSr);
-    std::vector<float> mix(static_cast<size_t>(std::max<int64_t>(length, 1)));
-    Out out{mix, s.loop};
+    plan->length = std::max<int64_t>(length, 1);
+    plan->sound = std::move(s);
+    return plan;
+}
+
+std::vector<int16_t> renderPlan(const Pending::Plan& p) {
+    const Sound& s = p.sound;
+    std::vector<float> mix(static_cast<size_t>(p.length));
     for (size_t i = 0; i < s.layers.size(); ++i) {
         const Layer& L = s.layers[i];
         if (L.drone) renderDrone(L, L.volume, mix);
-        for (auto& e : events[i]) renderEvent(L, e, out);
+        for (auto& e : p.events[i]) renderEvent(L, e, mix, s.loop);
     }
-    Rendered r;
-    r.loop = s.loop;
-    r.samples.resize(mix.size());
+    std::vector<int16_t> out(mix.size());
     for (size_t i = 0; i < mix.size(); ++i) {
         float v = mix[i] * static_cast<float>(s.volume);
         float a = std::abs(v);
@@ -587,9 +651,53 @@ Rendered renderSound(const Sound& s) {
             float over = (a - kSoftClipStart) / (1 - kSoftClipStart);
             v = std::copysign(kSoftClipStart + (1 - kSoftClipStart) * std::tanh(over), v);
         }
-        r.samples[i] = static_cast<int16_t>(std::lround(v * 32767.f));
+        out[i] = static_cast<int16_t>(std::lround(v * 32767.f));
     }
-    return r;
+    return out;
+}
+
+// The synthesizer's own thread: renders queued sounds one after another, in
+// the order asked, while the game goes on. Started when first needed; the
+// program's end waits for the sound it is at and drops the rest.
+class SynthThread {
+public:
+    ~SynthThread() {
+        {
+            std::lock_guard<std::mutex> l(mutex_);
+            stop_ = true;
+        }
+        g_quitting = true;
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    void push(std::weak_ptr<Pending> p) {
+        std::lock_guard<std::mutex> l(mutex_);
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        queue_.push_back(std::move(p));
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        for (;;) {
+            std::unique_lock<std::mutex> l(mutex_);
+            wake_.wait(l, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            std::weak_ptr<Pending> next = std::move(queue_.front());
+            queue_.pop_front();
+            l.unlock();
+            if (auto p = next.lock()) p->renderQueued();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::weak_ptr<Pending>> queue_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+SynthThread& synthThread() {
+    static SynthThread t;
+    return t;
 }
 
 // The library's "sounds" object, or null (and why in `error`).
@@ -605,27 +713,73 @@ const json* soundsOf(const ContentDoc& library, std::string& error) {
 
 }  // namespace
 
-std::optional<Rendered> render(const ContentDoc& library, std::string_view name, std::string& error) {
+Pending::Pending(std::unique_ptr<Plan> plan)
+    : plan_(std::move(plan)), count_(static_cast<size_t>(plan_->length)), loop_(plan_->sound.loop) {}
+Pending::~Pending() = default;
+
+void Pending::renderSoon() {
+    {
+        std::lock_guard<std::mutex> l(mutex_);
+        if (state_ != State::Idle) return;
+        state_ = State::Queued;
+    }
+    synthThread().push(weak_from_this());
+}
+
+const std::vector<int16_t>& Pending::samples() {
+    if (ready()) return samples_;
+    std::unique_lock<std::mutex> l(mutex_);
+    if (state_ == State::Rendering)
+        done_.wait(l, [&] { return state_ == State::Done; });
+    else if (state_ != State::Done)
+        renderHere(l);
+    return samples_;
+}
+
+void Pending::renderQueued() {
+    std::unique_lock<std::mutex> l(mutex_);
+    if (state_ == State::Queued) renderHere(l);
+}
+
+void Pending::renderHere(std::unique_lock<std::mutex>& l) {
+    state_ = State::Rendering;
+    l.unlock();
+    std::vector<int16_t> out = renderPlan(*plan_);
+    l.lock();
+    samples_ = std::move(out);
+    plan_.reset();  // the description is not needed any more
+    state_ = State::Done;
+    ready_.store(true, std::memory_order_release);
+    done_.notify_all();
+}
+
+std::shared_ptr<Pending> prepare(const ContentDoc& library, std::string_view name, std::string& error) {
     const json* sounds = soundsOf(library, error);
-    if (!sounds) return std::nullopt;
+    if (!sounds) return nullptr;
     auto it = sounds->find(std::string(name));
     if (it == sounds->end()) {
         error = library.label() + ": no sound \"" + std::string(name) + "\" in the library";
-        return std::nullopt;
+        return nullptr;
     }
-    // Scenes are loaded again and again (every test, every visit) and the
-    // music takes a while to render: an unchanged description is rendered once.
-    static std::map<std::string, Rendered> made;
+    // Scenes are loaded again and again (every test, every visit): an
+    // unchanged description is read and rendered once.
+    static std::map<std::string, std::shared_ptr<Pending>> made;
     std::string key = std::string(name) + "=" + it->dump();
     if (auto m = made.find(key); m != made.end()) return m->second;
     try {
-        Rendered r = renderSound(readSound(*it, std::string(name)));
-        made.emplace(std::move(key), r);
-        return r;
+        auto p = std::make_shared<Pending>(planSound(readSound(*it, std::string(name))));
+        made.emplace(std::move(key), p);
+        return p;
     } catch (const SynthError& e) {
         error = library.message(e.node ? *e.node : *it, e.what());
-        return std::nullopt;
+        return nullptr;
     }
+}
+
+std::optional<Rendered> render(const ContentDoc& library, std::string_view name, std::string& error) {
+    auto p = prepare(library, name, error);
+    if (!p) return std::nullopt;
+    return Rendered{p->samples(), p->loop()};
 }
 
 std::optional<Rendered> render(std::string_view libraryJson, std::string_view name, std::string& error) {

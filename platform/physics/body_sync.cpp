@@ -60,6 +60,8 @@ void PhysicsWorld2D::Impl::addBody(Rigidbody2D& rb) {
     bd->constraints = rb.constraints;
     bd->simulated = rb.simulated;
     rb.backendData = bd.get();
+    bd->transform = &rb.transform();
+    bodiesOn[bd->transform].push_back(bd.get());
     bodies.push_back(std::move(bd));
     ++epoch;
 }
@@ -73,6 +75,10 @@ void PhysicsWorld2D::Impl::removeBody(BodyData& bd) {
     bd.attached.clear();
     world.DestroyBody(bd.body);
     if (bd.rb) bd.rb->backendData = nullptr;
+    if (auto on = bodiesOn.find(bd.transform); on != bodiesOn.end()) {
+        std::erase(on->second, &bd);
+        if (on->second.empty()) bodiesOn.erase(on);
+    }
     size_t i = bd.index;
     std::swap(bodies[i], bodies.back());
     bodies[i]->index = i;
@@ -155,10 +161,7 @@ void PhysicsWorld2D::Impl::writeBack(BodyData& bd) {
     }
     bd.pose = {p, a};
     bd.version = t.version();
-    for (ColliderData* d : inStep) {
-        d->version = d->collider->transform().version();
-        syncEntries[d->index].version = d->version;
-    }
+    for (ColliderData* d : inStep) d->version = d->collider->transform().version();
 }
 
 void PhysicsWorld2D::Impl::holdFrozen() {

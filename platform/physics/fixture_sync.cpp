@@ -55,14 +55,17 @@ ColliderData& PhysicsWorld2D::Impl::addCollider(Collider2D& c) {
     d->collider = &c;
     d->index = colliders.size();
     c.backendData = d.get();
+    d->transform = &c.transform();
+    collidersOn[d->transform].push_back(d.get());
+    dirtyColliders.push_back(d.get());
     colliders.push_back(std::move(d));
-    syncEntries.push_back({&c.transform(), 0, true});
     return *colliders.back();
 }
 
 void PhysicsWorld2D::Impl::markDirty(ColliderData& d) {
     d.built = false;
-    syncEntries[d.index].dirty = true;
+    if (!d.dirty) dirtyColliders.push_back(&d);
+    d.dirty = true;
 }
 
 void PhysicsWorld2D::Impl::destroyFixtures(ColliderData& d) {
@@ -85,13 +88,16 @@ void PhysicsWorld2D::Impl::removeCollider(ColliderData& d) {
     detachFromHost(d);
     if (d.ownBody) world.DestroyBody(d.ownBody);
     d.ownBody = nullptr;
+    if (d.dirty) std::erase(dirtyColliders, &d);
     if (d.collider) d.collider->backendData = nullptr;
+    if (auto on = collidersOn.find(d.transform); on != collidersOn.end()) {
+        std::erase(on->second, &d);
+        if (on->second.empty()) collidersOn.erase(on);
+    }
     size_t i = d.index;
     std::swap(colliders[i], colliders.back());
-    std::swap(syncEntries[i], syncEntries.back());
     colliders[i]->index = i;
     colliders.pop_back();  // frees d
-    syncEntries.pop_back();
 }
 
 BodyData* PhysicsWorld2D::Impl::findHost(const Collider2D& c) {
@@ -203,7 +209,6 @@ void PhysicsWorld2D::Impl::rebuildIfNeeded(ColliderData& d, uint64_t version) {
     d.version = version;
     d.epoch = epoch;
     d.built = true;
-    syncEntries[d.index] = {&c.transform(), version, false};
     if (host) settleMass(*host);
 }
 

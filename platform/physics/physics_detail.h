@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,7 @@ struct PairState {
 struct ColliderData {
     PhysicsWorld2D::Impl* owner = nullptr;
     Collider2D* collider = nullptr;
+    const Transform* transform = nullptr;  // the collider's, for collidersOn
     size_t index = 0;
     BodyData* host = nullptr;   // the rigid body it is part of, or none
     b2Body* ownBody = nullptr;  // its own static body when it is part of none
@@ -93,11 +95,13 @@ struct ColliderData {
     bool built = false;
     bool sensor = false;
     uint64_t queryStamp = 0;
+    bool dirty = true;  // new, or changed through a setter: in the dirty list
 };
 
 struct BodyData {
     PhysicsWorld2D::Impl* owner = nullptr;
     Rigidbody2D* rb = nullptr;
+    const Transform* transform = nullptr;  // the body's, for bodiesOn
     size_t index = 0;
     b2Body* body = nullptr;
     uint64_t version = 0;       // transform version after the last sync or write-back
@@ -113,20 +117,19 @@ struct BodyData {
     b2Vec2 heldPosition{0, 0};  // where frozen axes are kept during a step
 };
 
-// What a query checks for every collider before it runs: kept apart from
-// the collider data, in one array, so the check stays cheap with thousands
-// of colliders.
-struct SyncEntry {
-    const Transform* transform = nullptr;
-    uint64_t version = 0;  // transform version at the last sync
-    bool dirty = true;     // new, or changed through a setter
-};
-
 struct PhysicsWorld2D::Impl : b2ContactListener {
     b2World world{b2Vec2(0, -9.81f)};
     std::vector<std::unique_ptr<ColliderData>> colliders;
-    std::vector<SyncEntry> syncEntries;  // parallel to `colliders`
-    uint64_t syncedEpoch = 0;            // epoch at the last full sync
+    // What a query syncs before it runs: the colliders and bodies on the
+    // transforms that moved since the last sync (and in their subtrees), and
+    // the colliders changed through a setter. Nothing else is looked at, so
+    // a query costs the same among 100 or 10,000 colliders.
+    Transform::MovedList moved;
+    std::vector<Transform*> movedScratch;
+    std::vector<ColliderData*> dirtyColliders;
+    std::unordered_map<const Transform*, std::vector<ColliderData*>> collidersOn;
+    std::unordered_map<const Transform*, std::vector<BodyData*>> bodiesOn;
+    uint64_t syncedEpoch = 0;  // epoch at the last full sync
     std::vector<std::unique_ptr<BodyData>> bodies;
     // Bumped when a rigid body appears or goes: every collider looks for its
     // body again at the next sync.
@@ -141,6 +144,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     ~Impl() override;
     void syncAll();
     void syncForQuery();
+    void syncMoved(const Transform& t);
     void step(float dt);
 
     // Colliders and their fixtures (fixture_sync.cpp).

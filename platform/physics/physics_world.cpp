@@ -33,22 +33,41 @@ PhysicsWorld2D::Impl::~Impl() {
 
 // Everything: transforms, shape and trigger fields, body settings.
 void PhysicsWorld2D::Impl::syncAll() {
+    movedScratch.clear();
+    moved.take(movedScratch);  // all of it is looked at now
     for (auto& bd : bodies) syncBody(*bd);
     for (auto& d : colliders) syncCollider(*d);
     for (auto& bd : bodies) settleMass(*bd);
+    for (ColliderData* d : dirtyColliders) d->dirty = false;
+    dirtyColliders.clear();
     syncedEpoch = epoch;
 }
 
 // Before a query: what moved, was added or was changed through a setter.
-// Shape fields written directly are left to the next full sync.
+// Shape fields written directly are left to the next full sync; body
+// settings are cheap to compare and are looked at every time.
 void PhysicsWorld2D::Impl::syncForQuery() {
     if (syncedEpoch != epoch) return syncAll();
-    for (auto& bd : bodies) syncBody(*bd);
-    for (size_t i = 0; i < syncEntries.size(); ++i) {
-        const SyncEntry& e = syncEntries[i];
-        if (e.dirty || e.transform->version() != e.version) syncCollider(*colliders[i]);
+    for (auto& bd : bodies) applySettings(*bd);
+    movedScratch.clear();
+    moved.take(movedScratch);
+    // Bodies first: a collider on a moved body is built in the body's frame.
+    for (Transform* t : movedScratch) syncMoved(*t);
+    for (ColliderData* d : dirtyColliders) {
+        d->dirty = false;
+        syncCollider(*d);
     }
+    dirtyColliders.clear();
     for (auto& bd : bodies) settleMass(*bd);
+}
+
+// The bodies and colliders on `t` and below it.
+void PhysicsWorld2D::Impl::syncMoved(const Transform& t) {
+    if (auto b = bodiesOn.find(&t); b != bodiesOn.end())
+        for (BodyData* bd : b->second) syncBody(*bd);
+    if (auto c = collidersOn.find(&t); c != collidersOn.end())
+        for (ColliderData* d : c->second) syncCollider(*d);
+    for (const Transform* child : t.children()) syncMoved(*child);
 }
 
 void PhysicsWorld2D::Impl::step(float dt) {

@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/render/sdl_picture.h"
 
@@ -23,18 +25,42 @@ double bareSdlFrameSeconds(const std::vector<ReferenceQuad>& quads, int width, i
         Picture* p = q.sprite ? pictureOf(*q.sprite) : nullptr;
         textures.push_back(p ? p->texture(renderer) : nullptr);
     }
+    std::vector<SDL_Vertex> verts;
+    std::vector<int> indices;
+    SDL_Texture* batch = nullptr;
+    auto flush = [&] {
+        if (!verts.empty())
+            SDL_RenderGeometry(renderer, batch, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                               static_cast<int>(indices.size()));
+        verts.clear();
+        indices.clear();
+    };
+    auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
     Uint64 start = SDL_GetPerformanceCounter();
     for (int f = 0; f < frames; ++f) {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         for (size_t i = 0; i < quads.size(); ++i) {
             const ReferenceQuad& q = quads[i];
-            SDL_FRect dst{q.centre.x - q.size.x / 2, q.centre.y - q.size.y / 2, q.size.x, q.size.y};
-            auto b = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
-            SDL_SetTextureColorMod(textures[i], b(q.colour.r), b(q.colour.g), b(q.colour.b));
-            SDL_SetTextureAlphaMod(textures[i], b(q.colour.a));
-            SDL_RenderCopyExF(renderer, textures[i], nullptr, &dst, q.degrees, nullptr, SDL_FLIP_NONE);
+            if (textures[i] != batch) {
+                flush();
+                batch = textures[i];
+            }
+            // The corners turned clockwise on screen about the centre.
+            float rad = q.degrees * 3.14159265f / 180.f, c = std::cos(rad), s = std::sin(rad);
+            SDL_Color colour{b(q.colour.r), b(q.colour.g), b(q.colour.b), b(q.colour.a)};
+            const float corner[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+            const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            int first = static_cast<int>(verts.size());
+            for (int k = 0; k < 4; ++k) {
+                float x = corner[k][0] * q.size.x, y = corner[k][1] * q.size.y;
+                verts.push_back(
+                    {{q.centre.x + x * c - y * s, q.centre.y + x * s + y * c}, colour, {uv[k][0], uv[k][1]}});
+            }
+            for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(first + k);
         }
+        flush();
+        batch = nullptr;
         SDL_RenderPresent(renderer);
     }
     double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) / SDL_GetPerformanceFrequency();

@@ -1,12 +1,13 @@
 #pragma once
 // A reference for the drawing benchmark: the same pictures drawn by a bare
-// SDL loop (one SDL_RenderCopyExF per picture, no scene, no sorting), so the
+// SDL loop on the path the engine draws with (SDL_RenderGeometry, one call
+// per run of pictures with the same texture; no scene, no sorting), so the
 // engine's cost can be given as a ratio to what SDL alone needs.
 #include <string>
 #include <vector>
 
-#include "platform/core/math.h"
 #include "platform/assets/assets.h"
+#include "platform/core/math.h"
 
 namespace pb::render {
 

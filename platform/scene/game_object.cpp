@@ -43,7 +43,77 @@ Vec3 divideScale(Vec3 a, Vec3 b) {
 }
 }  // namespace
 
-void Transform::markMoved() { moveStamp_ = ++g_moveCounter; }
+// ---- the moved lists ------------------------------------------------------------
+//
+// One journal of moves for every reader: each reader has a cursor into it,
+// and what every reader has read is dropped. A transform already in the
+// journal where no reader has read yet is not put in again. Entries are weak
+// (slot and generation), so a transform destroyed after it moved is skipped.
+
+namespace {
+struct MoveEntry {
+    Transform* t;
+    uint32_t slot, generation;
+};
+struct MoveJournal {
+    std::vector<MoveEntry> entries;
+    uint64_t takes = 0;   // so that one take hands a transform out once
+    uint64_t base = 0;    // the number of entries[0]
+    uint64_t newest = 0;  // no reader's cursor is beyond this
+    std::vector<Transform::MovedList*> readers;
+    uint64_t end() const { return base + entries.size(); }
+};
+// Kept for the whole run (never destroyed at exit): readers and transforms
+// torn down by late static destructors still find it.
+MoveJournal& journal() {
+    static auto* j = new MoveJournal;
+    return *j;
+}
+}  // namespace
+
+Transform::MovedList::MovedList() {
+    MoveJournal& j = journal();
+    cursor_ = j.newest = j.end();
+    j.readers.push_back(this);
+}
+
+Transform::MovedList::~MovedList() {
+    auto& r = journal().readers;
+    r.erase(std::find(r.begin(), r.end(), this));
+    if (r.empty()) {
+        journal().base = journal().end();
+        journal().entries.clear();
+    }
+}
+
+void Transform::MovedList::take(std::vector<Transform*>& out) {
+    MoveJournal& j = journal();
+    const uint64_t take = ++j.takes;
+    for (uint64_t i = cursor_ - j.base; i < j.entries.size(); ++i) {
+        const MoveEntry& e = j.entries[i];
+        if (Object::lookup(e.slot, e.generation) != e.t || e.t->takenAt_ == take) continue;
+        e.t->takenAt_ = take;
+        out.push_back(e.t);
+    }
+    cursor_ = j.newest = j.end();
+    uint64_t oldest = cursor_;
+    for (const MovedList* r : j.readers) oldest = std::min(oldest, r->cursor_);
+    if (oldest == j.end()) {
+        j.base = j.end();
+        j.entries.clear();
+    } else if (oldest - j.base > j.entries.size() / 2) {
+        j.entries.erase(j.entries.begin(), j.entries.begin() + static_cast<std::ptrdiff_t>(oldest - j.base));
+        j.base = oldest;
+    }
+}
+
+void Transform::markMoved() {
+    moveStamp_ = ++g_moveCounter;
+    MoveJournal& j = journal();
+    if (j.readers.empty() || (listedAt_ > 0 && listedAt_ - 1 >= j.newest)) return;
+    listedAt_ = j.end() + 1;
+    j.entries.push_back({this, slot(), generation()});
+}
 
 uint64_t Transform::version() const {
     uint64_t v = moveStamp_;
@@ -74,15 +144,17 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
     return divideScale(localRotation_.inverse().rotate(inParent - localPosition_), localScale_);
 }
 
-Vec3 Transform::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+Vec3 Transform::position() const {
+    return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
 
 void Transform::setPosition(Vec3 p) { setLocalPosition(parent_ ? parent_->inverseTransformPoint(p) : p); }
 
-Quat Transform::rotation() const { return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_; }
-
-void Transform::setRotation(Quat q) {
-    setLocalRotation(parent_ ? parent_->rotation().inverse() * q : q);
+Quat Transform::rotation() const {
+    return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
 }
+
+void Transform::setRotation(Quat q) { setLocalRotation(parent_ ? parent_->rotation().inverse() * q : q); }
 
 Vec3 Transform::lossyScale() const {
     return parent_ ? Vec3::scale(parent_->lossyScale(), localScale_) : localScale_;

@@ -51,8 +51,10 @@ public:
     void startCoroutine(Task task);
     void stopAllCoroutines();
 
-    template <class T> T* getComponent() const;
-    template <class T> T* getComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* getComponent() const;
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const;
 
     // The type name this component was registered under ("ItemMover").
     virtual const char* typeName() const;
@@ -152,16 +154,41 @@ public:
     // sync collider shapes lazily).
     uint64_t version() const;
 
+    // The transforms that moved (were placed, turned, scaled or re-parented)
+    // since their reader last took them, so that a reader (the physics world)
+    // looks at what moved rather than at everything. A transform is listed
+    // once however often it moved in between; its children are not listed
+    // (they moved with it: the reader walks the subtree).
+    class MovedList {
+    public:
+        MovedList();
+        ~MovedList();
+        MovedList(const MovedList&) = delete;
+        MovedList& operator=(const MovedList&) = delete;
+        // Appends to `out` what moved since the last take (still alive) and
+        // starts afresh.
+        void take(std::vector<Transform*>& out);
+
+    private:
+        friend class Transform;
+        uint64_t cursor_ = 0;
+    };
+
+    // Notes a move of this transform (and so of its subtree): its version goes
+    // up and it joins the moved lists.
+    void markMoved();
+
 private:
     friend class GameObject;
     friend class World;
-    void markMoved();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     Vec3 localPosition_{};
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
     uint64_t moveStamp_ = 1;
+    uint64_t listedAt_ = 0;  // where it was last put in the moved lists, plus one
+    uint64_t takenAt_ = 0;   // the last take that handed it out
 };
 
 // A node of the scene graph. Owned by the World; destroy with World::destroy.
@@ -187,7 +214,8 @@ public:
     // The scene this object belongs to ("" for objects kept across loads).
     const std::string& sceneName() const { return scene_; }
 
-    template <class T, class... A> T* addComponent(A&&... args) {
+    template <class T, class... A>
+    T* addComponent(A&&... args) {
         auto c = std::make_unique<T>(std::forward<A>(args)...);
         T* raw = c.get();
         attach(std::move(c));
@@ -197,31 +225,36 @@ public:
     void attach(std::unique_ptr<Component> c);
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
-    template <class T> T* getComponent() const {
+    template <class T>
+    T* getComponent() const {
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !t->isDestroyPending()) return t;
         return nullptr;
     }
-    template <class T> std::vector<T*> getComponents() const {
+    template <class T>
+    std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !t->isDestroyPending()) out.push_back(t);
         return out;
     }
     // Depth first, self first, children in order.
-    template <class T> T* getComponentInChildren(bool includeInactive = false) const {
+    template <class T>
+    T* getComponentInChildren(bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy()) return nullptr;
         if (auto* t = getComponent<T>()) return t;
         for (auto* ch : transform_->children())
             if (auto* t = ch->gameObject().getComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
-    template <class T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+    template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
         collectInChildren<T>(out, includeInactive);
         return out;
     }
-    template <class T> T* getComponentInParent() const {
+    template <class T>
+    T* getComponentInParent() const {
         for (const Transform* t = transform_; t; t = t->parent())
             if (auto* c = t->gameObject().getComponent<T>()) return c;
         return nullptr;
@@ -230,7 +263,8 @@ public:
 private:
     friend class World;
     friend class Transform;
-    template <class T> void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    template <class T>
+    void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !t->isDestroyPending()) out.push_back(t);
@@ -245,8 +279,12 @@ private:
 
 inline Transform& Component::transform() const { return object_->transform(); }
 inline const std::string& Component::name() const { return object_->name; }
-template <class T> T* Component::getComponent() const { return object_->getComponent<T>(); }
-template <class T> T* Component::getComponentInChildren(bool includeInactive) const {
+template <class T>
+T* Component::getComponent() const {
+    return object_->getComponent<T>();
+}
+template <class T>
+T* Component::getComponentInChildren(bool includeInactive) const {
     return object_->getComponentInChildren<T>(includeInactive);
 }
 

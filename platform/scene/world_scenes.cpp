@@ -1,14 +1,15 @@
 // Scenes and templates: registering, loading and unloading scenes, and the
 // stored templates that scenes and code copy.
-#include "platform/scene/world.h"
-
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
 #include "platform/core/files.h"
 #include "platform/core/log.h"
 #include "platform/scene/scene_file.h"
+#include "platform/scene/world.h"
 #include "platform/scene/world_detail.h"
 
 namespace pb {
@@ -96,6 +97,7 @@ void World::loadScene(std::string_view name) {
 }
 
 bool World::loadSceneNow(std::string_view name) {
+    const auto started = std::chrono::steady_clock::now();
     auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.name == name; });
     if (it == scenes_.end()) {
         Log::error("there is no scene named \"" + std::string(name) + "\"");
@@ -115,7 +117,11 @@ bool World::loadSceneNow(std::string_view name) {
     }
     std::string sceneName(name);
     unloadScene();
-    return buildScene(sceneName, text, label);
+    if (!buildScene(sceneName, text, label)) return false;
+    // What a child waits for at a door: reading, unloading, building, waking.
+    auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    Log::info("scene \"" + sceneName + "\" loaded in " + std::to_string(std::lround(ms)) + " ms");
+    return true;
 }
 
 void World::unloadScene() {
@@ -147,7 +153,6 @@ bool World::buildScene(const std::string& name, const std::string& text, const s
         return false;
     }
     adoptLoaded(res.roots);
-    Log::info("scene \"" + name + "\" loaded");
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i].system->sceneLoaded(*this, name);
     return true;
 }

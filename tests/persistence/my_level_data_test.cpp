@@ -112,3 +112,90 @@ TEST(MyLevelData, ReadFailureSaysWhatAndWhere) {
 
 }  // namespace
 }  // namespace pb
+
+namespace pb {
+namespace {
+
+// What the general reader makes of a stream: the record, or its error.
+std::string throughGraph(std::span<const uint8_t> bytes) {
+    serial::ReadResult r = serial::readStream(bytes, serial::save::kSchema);
+    return r ? test::dump(fromGraph(*r.graph)) : "error: " + r.error.message();
+}
+std::string direct(std::span<const uint8_t> bytes) {
+    MyLevelDataReadResult r = readMyLevelData(bytes);
+    return r ? test::dump(*r.data) : "error: " + r.error.message();
+}
+
+// Layer names in every shape the writer has: shared, unshared, runs of one,
+// a few and many nulls, long and non-ASCII names, and the parent links.
+MyLevelData namesOfEveryShape() {
+    MyLevelData d(700, 5, 1, 1, 1);
+    for (size_t i = 0; i < d.arrayOfSortingLayerName.size(); ++i)
+        if (i % 7 == 1 || (i > 40 && i < 340))
+            d.arrayOfSortingLayerName[i] = std::nullopt;
+        else
+            d.arrayOfSortingLayerName[i] =
+                i % 3 ? "Default" : (i % 2 ? "Drag_Layer" : std::string(200, 'n') + "é");
+    d.arrayOfSortingLayerName[2] = std::nullopt;
+    d.arrayOfSortingLayerName[3] = std::nullopt;
+    d.arrayOfStructure = {{0, -1}, {1, 0}, {2, 1}, {3, -1}, {4, 3}};
+    return d;
+}
+
+TEST(MyLevelDataCodec, WritesTheBytesOfTheGeneralWriterAndReadsThemStraight) {
+    auto cases = test::levelDataCases();
+    cases.emplace_back("names of every shape", namesOfEveryShape());
+    for (const auto& [name, data] : cases) {
+        std::vector<uint8_t> bytes = writeMyLevelData(data);
+        EXPECT_EQ(bytes, serial::writeStream(toGraph(data))) << name;
+        auto straight = detail::readOwnLayout(bytes);
+        ASSERT_TRUE(straight) << name << ": not read in its own layout";
+        EXPECT_EQ(test::dump(*straight), test::dump(data)) << name;
+    }
+}
+
+// A stream laid out otherwise goes through the general reader: the .NET
+// file of known bytes and a record with its arrays held as null.
+TEST(MyLevelDataCodec, OtherLayoutsAreLeftToTheGeneralReader) {
+    using namespace serial::test;
+    auto records = levelDataRecords();
+    Bytes root = classRecord(1, "MyLevelData", levelDataMembers());
+    for (int i = 0; i < 12; ++i) root.rec(serial::RecordType::ObjectNull);
+    records[2] = root.f32(2.5f);
+    records.erase(records.begin() + 3, records.begin() + 15);
+    std::vector<uint8_t> nullArrays = join(records);
+    EXPECT_FALSE(detail::readOwnLayout(nullArrays));
+    EXPECT_EQ(direct(nullArrays), throughGraph(nullArrays));
+    auto golden = fixture("golden_small.dat");
+    EXPECT_EQ(direct(golden), throughGraph(golden));
+}
+
+// Every cut and every garbled byte of a file: the record or the error is
+// the general reader's, to the message and the offset.
+TEST(MyLevelDataCodec, CutAndGarbledStreamsReadAsTheGeneralReaderReadsThem) {
+    std::vector<std::vector<uint8_t>> files{writeMyLevelData(namesOfEveryShape()),
+                                            fixture("golden_small.dat")};
+    MyLevelData small(3, 3, 1, 1, 1);
+    small.arrayOfSortingLayerName = {"Default", std::nullopt, "Default"};
+    files.push_back(writeMyLevelData(small));
+    for (const auto& file : files) {
+        for (size_t cut = 0; cut < file.size(); ++cut) {
+            std::span<const uint8_t> part(file.data(), cut);
+            EXPECT_FALSE(detail::readOwnLayout(part)) << "cut at " << cut;
+            ASSERT_EQ(direct(part), throughGraph(part)) << "cut at " << cut;
+        }
+        if (file.size() > 2000) continue;  // the cuts are enough for the long one
+        for (size_t at = 0; at < file.size(); ++at)
+            for (uint8_t v : {uint8_t(0), uint8_t(0xff), uint8_t(file[at] ^ 0x01)}) {
+                std::vector<uint8_t> garbled = file;
+                garbled[at] = v;
+                ASSERT_EQ(direct(garbled), throughGraph(garbled)) << "byte " << at << " set to " << int(v);
+            }
+        std::vector<uint8_t> longer = file;
+        longer.push_back(0);
+        EXPECT_EQ(direct(longer), throughGraph(longer));
+    }
+}
+
+}  // namespace
+}  // namespace pb

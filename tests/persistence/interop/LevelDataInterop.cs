@@ -10,6 +10,10 @@
 //   golden FILE    writes the small record of the golden fixture.
 //   bench N REPS   prints the microseconds to write and to read a record of N
 //                  items with the .NET serialiser, best of REPS runs.
+//   serve N REPS   for every line read from standard input, writes and reads
+//                  a record of N items REPS times and prints the median
+//                  microseconds of a write and of a read and the size (so
+//                  that a benchmark can take turns with it).
 using System;
 using System.Collections.Generic;
 using System.Diagnostics;
@@ -199,6 +203,35 @@ static class Interop {
         return 0;
     }
 
+    static double Median(List<double> v) {
+        v.Sort();
+        int n = v.Count;
+        return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+
+    static int Serve(int n, int reps) {
+        var d = Items(n);
+        byte[] bytes = Write(d);
+        Read(bytes);  // warm up the JIT and the serialiser's caches
+        var inv = System.Globalization.CultureInfo.InvariantCulture;
+        while (Console.ReadLine() != null) {
+            var writes = new List<double>();
+            var reads = new List<double>();
+            for (int r = 0; r < reps; r++) {
+                var sw = Stopwatch.StartNew();
+                bytes = Write(d);
+                writes.Add(sw.Elapsed.TotalMilliseconds * 1000);
+                sw.Restart();
+                Read(bytes);
+                reads.Add(sw.Elapsed.TotalMilliseconds * 1000);
+            }
+            Console.WriteLine(Median(writes).ToString("F2", inv) + " " + Median(reads).ToString("F2", inv) + " " +
+                              bytes.Length);
+            Console.Out.Flush();
+        }
+        return 0;
+    }
+
     static int Main(string[] args) {
         if (args.Length == 2 && args[0] == "check") return Check(args[1]);
         if (args.Length == 2 && args[0] == "golden") {
@@ -206,7 +239,8 @@ static class Interop {
             return 0;
         }
         if (args.Length == 3 && args[0] == "bench") return Bench(int.Parse(args[1]), int.Parse(args[2]));
-        Console.Error.WriteLine("usage: check DIR | golden FILE | bench N REPS");
+        if (args.Length == 3 && args[0] == "serve") return Serve(int.Parse(args[1]), int.Parse(args[2]));
+        Console.Error.WriteLine("usage: check DIR | golden FILE | bench N REPS | serve N REPS");
         return 2;
     }
 }

@@ -2,9 +2,9 @@
 // plays, for how long, and when a source falls silent.
 #include <gtest/gtest.h>
 
+#include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/core/time.h"
-#include "platform/assets/assets.h"
 #include "scenario.h"
 
 namespace pb::test {
@@ -128,8 +128,8 @@ public:
     explicit RecordingBackend(Log& calls) : calls_(calls) {}
     void play(AudioSource& s) override { calls_.push_back("play " + s.clip->name); }
     void stop(AudioSource&) override { calls_.push_back("stop"); }
-    void playOneShot(AudioSource&, const AudioClip& c, float v) override {
-        calls_.push_back("oneshot " + c.name + " " + std::to_string(static_cast<int>(v * 100)));
+    void playOneShot(AudioSource&, const AudioClipPtr& c, float v) override {
+        calls_.push_back("oneshot " + c->name + " " + std::to_string(static_cast<int>(v * 100)));
     }
     bool isPlaying(const AudioSource&) const override { return false; }
     void sourceGone(AudioSource&) override { calls_.push_back("gone"); }

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/assets/assets.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/clip_data.h"
 #include "platform/core/log.h"
 #include "platform/io/services.h"
-#include "platform/assets/assets.h"
 #include "scenario.h"
 
 namespace pb::test {
@@ -82,6 +83,22 @@ TEST_F(Clips, SynthesizedClipsAreRenderedOnceAndMeasuredBySamples) {
     auto edited = Assets::clip("synth:beep");
     EXPECT_NE(edited, beep);
     EXPECT_NEAR(edited->length, 0.6f, 1e-4);
+}
+
+// With no sound device nothing is synthesized: loading a scene's sounds
+// reads their descriptions only. Asking for the samples renders them.
+TEST_F(Clips, WithoutADeviceSoundsAreRenderedOnlyWhenTheirSamplesAreAskedFor) {
+    write("sounds.json", R"({"sounds": {
+        "tune": {"loop": true, "bpm": 97, "layers": [{"notes": "C4 E4 G4 C5", "repeat": 3}]}}})");
+    auto tune = Assets::clip("synth:tune");
+    auto* data = audio_detail::dataOf(*tune);
+    ASSERT_TRUE(data && data->synth);
+    EXPECT_NEAR(tune->length, 12 * 60 / 97.0, 1e-4) << "known before it is rendered";
+    EXPECT_TRUE(Audio::isSeamlessLoop(*tune));
+    EXPECT_FALSE(data->synth->ready());
+    ASSERT_NE(Audio::samplesOf(*tune), nullptr);
+    EXPECT_TRUE(data->synth->ready());
+    EXPECT_EQ(Audio::samplesOf(*tune)->size(), size_t(std::llround(12 * 60 / 97.0 * 44100)));
 }
 
 TEST_F(Clips, FilesAreMeasuredFromTheirHeaders) {

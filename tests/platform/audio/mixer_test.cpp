@@ -1,16 +1,21 @@
 // The SDL_mixer backend on SDL's dummy sound device (which plays in real
 // time into nothing): channels per source, loops, overlapping one-shots,
 // finished sounds released, and the fall back to silence without a device.
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
-#include "platform/audio/audio.h"
-#include "platform/core/log.h"
 #include "platform/assets/assets.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/clip_data.h"
+#include "platform/core/log.h"
+#include "platform/io/services.h"
 #include "scenario.h"
 
 namespace pb::test {
@@ -131,6 +136,43 @@ TEST_F(Mixer, WithoutADeviceTheGamePlaysSilently) {
     EXPECT_TRUE(a.isPlaying());
     s->run(0.2f);
     EXPECT_FALSE(a.isPlaying());
+}
+
+// A long sound asked to play before it is rendered waits for its samples
+// (they are made on the synthesizer's thread, behind a longer one here) and
+// starts on the first frame they are there, looping from its beginning.
+TEST_F(Mixer, ASoundPlayedBeforeItIsRenderedStartsWhenItIsReady) {
+    auto dir = std::filesystem::temp_directory_path() / ("pebble-mixer-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(Files::writeText((dir / "sounds.json").string(), R"({"sounds": {
+        "long": {"loop": true, "length": 40, "layers": [{"drone": true, "freq": 93, "partials": [[1, 1], [2, 0.5], [3, 0.3], [4, 0.2]]}]},
+        "tune": {"loop": true, "length": 4, "layers": [{"drone": true, "freq": 311, "vibrato": {"depth": 0.3}}]}}})"));
+    Assets::setContentDir(dir.string());
+    auto first = Assets::clip("synth:long");
+    auto tune = Assets::clip("synth:tune");
+    Assets::setContentDir(repoPath("content"));
+    std::filesystem::remove_all(dir);
+    auto* pending = audio_detail::dataOf(*tune)->synth.get();
+    ASSERT_FALSE(pending->ready()) << "queued behind the long one";
+
+    AudioSource& music = source();
+    music.clip = tune;
+    music.loop = true;
+    music.play();
+    EXPECT_TRUE(music.isPlaying()) << "it is the source's sound, waiting";
+    AudioSource& stopped = source();  // stopped while it waits: it never starts
+    stopped.clip = tune;
+    stopped.play();
+    stopped.stop();
+    EXPECT_FALSE(stopped.isPlaying());
+    EXPECT_EQ(Mix_Playing(-1), 0);
+
+    ASSERT_TRUE(within(60, [&] { return pending->ready(); }));
+    s->step();
+    EXPECT_EQ(Mix_Playing(-1), 1);
+    EXPECT_TRUE(music.isPlaying());
+    EXPECT_FALSE(within(0.3, [&] { return !music.isPlaying(); })) << "and it goes on";
+    EXPECT_NE(first, nullptr);
 }
 
 // A scene loaded before the device opens starts its music on the silent
