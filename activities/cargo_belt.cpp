@@ -32,10 +32,19 @@ void BeltRing::onCollisionEnter(const Collision2D& collision) {
     const bool ours = std::any_of(belt.begin(), belt.end(),
                                   [&](const Ref<GameObject>& p) { return p && p->name == piece->name; });
     if (!ours) return;
+    // The piece goes on at the pace of the one it goes behind: the belt moves
+    // as one, with no gap opening while a stopped piece picks up speed again.
+    // Behind where the last piece is now, not where it was at the frame's start.
+    Vec2 pace{};
+    if (const GameObject* last = belt.back().get()) {
+        respawnPosition = Vec3(last->transform().position().x - shiftBack(), last->transform().position().y, 0);
+        if (const auto* body = last->getComponent<Rigidbody2D>()) pace = body->velocity();
+    }
     belt.erase(belt.begin());
     belt.emplace_back(piece);
     piece->transform().setPosition(respawnPosition);
     piece->transform().setRotation(Quat::identity());
+    if (auto* body = piece->getComponent<Rigidbody2D>()) body->setVelocity(pace);
 }
 
 void boxHandler::onCollisionEnter(const Collision2D& collision) {

@@ -211,8 +211,10 @@ void StateSaverAndLoader::firstVisitOrdering() {
 void StateSaverAndLoader::refreshAreas() {
     for (const Ref<PlacingObjectData>& area : arrayOfPlacingObjectsToRefresh) {
         if (!area) continue;
-        // A shut cupboard's area takes nothing: its things stay where they
-        // are inside, instead of falling out onto the floor.
+        // A shut cupboard's area, or a closed jar's (an area switched off),
+        // takes nothing: its things stay where they are inside, instead of
+        // falling out onto the floor.
+        if (!area->enabled()) continue;
         if (Collider2D* c = area->gameObject().getComponent<Collider2D>(); c && !c->enabled()) continue;
         // Collected first: placing a thing moves it in the hierarchy.
         std::vector<Ref<Interactable>> things;

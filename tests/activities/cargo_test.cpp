@@ -197,6 +197,16 @@ TEST_F(Yard, TheStoppedBeltWaitsForTheRejectedBoxOnly) {
     EXPECT_EQ(beltSpeed(), CargoScript::kBeltSpeed);
 }
 
+// Every piece comes round the end more than once: the belt still shows no gap.
+TEST_F(Yard, TheBeltsPiecesGoRoundWithNoGapOpening) {
+    s.run(22);
+    std::vector<float> xs;
+    for (Transform* piece : at("Room/Belt/Pieces").children()) xs.push_back(piece->position().x);
+    ASSERT_EQ(xs.size(), 4u);
+    std::sort(xs.begin(), xs.end());
+    for (size_t i = 1; i < xs.size(); ++i) EXPECT_NEAR(xs[i] - xs[i - 1], beltScript::kShiftBack, 0.01f);
+}
+
 TEST_F(Yard, TheTruckTakesItsNumberOfCheckedBoxesAndLeavesOnlyAfterATap) {
     TruckScript& truck = *s.get("Room/Truck/Loading").getComponent<TruckScript>();
     const Vec3 into = centreOf(s.get("Room/Truck/Loading"));

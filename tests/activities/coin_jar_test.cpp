@@ -10,6 +10,7 @@
 #include "core/placing_object_data.h"
 #include "harness/scenario.h"
 #include "interactables/placement_reactions.h"
+#include "platform/physics/physics.h"
 
 namespace pb::test {
 namespace {
@@ -184,6 +185,25 @@ TEST(CoinJar, AJarLeftOpenOnTheLastVisitIsOpenAgain) {
     Transform* pointB = t.parentOf("Coin B");
     t.drag(pointB->position(), {3, -2});
     EXPECT_NE(t.parentOf("Coin B"), pointB);
+}
+
+// On the first visit the saver lets everything in an area settle; the closed
+// jar's area is switched off, so its coins stay inside at their own size
+// instead of dropping out through the glass to the floor.
+TEST(CoinJar, TheYardsClosedJarKeepsItsCoinsInOnTheFirstVisit) {
+    Scenario s;
+    JarLidFlags::cargoUseLid = true;
+    ASSERT_TRUE(s.loadFile("content/scenes/cargo.json"));
+    s.run(1.5f);
+    const Bounds2 glass = s.get("Room/Coin Jar/Jar Front").getComponent<Collider2D>()->bounds();
+    for (const char* path : {"Room/Coin Jar/Jar Front/coinPoint/Jar Coin 1",
+                             "Room/Coin Jar/Jar Front/coinPoint (1)/Jar Coin 2",
+                             "Room/Coin Jar/Jar Front/coinPoint (2)/Jar Coin 3"}) {
+        GameObject* coin = s.find(path);
+        ASSERT_NE(coin, nullptr) << path << " left its point";
+        EXPECT_TRUE(glass.contains(coin->transform().position())) << path << " is outside the glass";
+        EXPECT_FLOAT_EQ(coin->transform().localScale().x, 0.6f) << path;
+    }
 }
 
 }  // namespace
