@@ -22,6 +22,8 @@
 
 namespace pb {
 
+class Renderer;
+
 class Animator : public Component {
 public:
     const char* typeName() const override { return "Animator"; }
@@ -106,6 +108,13 @@ public:
     SpritePtr sprite;
     std::string sortingLayerName = "Default";
     int sortingOrder = 0;
+    // When set, the particles are drawn in front of this picture and of what
+    // is set on it (its order plus two, on its layer), wherever the depth rule
+    // puts it: a drink's stream in front of the cups on the counter below.
+    Ref<Renderer> drawnInFrontOf;
+    // The layer and order the particles are drawn with now.
+    std::string_view drawLayer() const;
+    int drawOrder() const;
 
     // Starts emitting from the start of a cycle. A looping effect that is
     // already playing goes on unchanged; one that does not loop restarts.

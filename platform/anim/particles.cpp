@@ -4,6 +4,7 @@
 #include "platform/anim/anim_registry.h"
 #include "platform/anim/animator.h"
 #include "platform/core/time.h"
+#include "platform/render/renderers.h"
 #include "platform/scene/fields.h"
 
 namespace pb {
@@ -26,6 +27,7 @@ PB_COMPONENT(ParticleSystem, Component) {
     f.field("sprite", &ParticleSystem::sprite);
     f.field("sortingLayerName", &ParticleSystem::sortingLayerName);
     f.field("sortingOrder", &ParticleSystem::sortingOrder);
+    f.field("drawnInFrontOf", &ParticleSystem::drawnInFrontOf);
     pb::operation(f, "Play", &ParticleSystem::play);
     pb::operation(f, "Stop", &ParticleSystem::stop);
 }
@@ -40,6 +42,12 @@ void ParticleSystem::play() {
 }
 
 void ParticleSystem::stop() { playing_ = false; }
+
+std::string_view ParticleSystem::drawLayer() const {
+    return drawnInFrontOf ? std::string_view(drawnInFrontOf->sortingLayerName) : std::string_view(sortingLayerName);
+}
+
+int ParticleSystem::drawOrder() const { return drawnInFrontOf ? drawnInFrontOf->sortingOrder + 2 : sortingOrder; }
 
 void ParticleSystem::onEnable() {
     anim_registry::join(this);

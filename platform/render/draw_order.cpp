@@ -28,7 +28,7 @@ std::vector<DrawItem> drawOrder(World& world) {
         }
     for (ParticleSystem* p : world.findObjectsOfType<ParticleSystem>())
         if (p->isActiveAndEnabled() && !p->isDestroyPending() && !p->particles.empty())
-            items.push_back({SortingLayers::indexOf(p->sortingLayerName), p->sortingOrder,
+            items.push_back({SortingLayers::indexOf(p->drawLayer()), p->drawOrder(),
                              kParticleSerialBase + p->slot(), nullptr, p});
     std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
         return std::tie(a.layer, a.order, a.serial) < std::tie(b.layer, b.order, b.serial);

@@ -58,3 +58,23 @@ TEST(DrawOrder, HiddenThingsAreLeftOut) {
     parent->setActive(false);
     EXPECT_EQ(namesInDrawOrder(s.world()), (std::vector<std::string>{"shown"}));
 }
+
+// A stream drawn in front of a counter follows the counter wherever its order
+// goes, and stays in front of a cup set on it (the counter's order plus one).
+TEST(DrawOrder, ParticlesInFrontOfAPictureFollowItsOrderAndLayer) {
+    test::Scenario s;
+    auto* counter = s.world().createObject("counter")->addComponent<SpriteRenderer>();
+    counter->sortingOrder = 500;
+    auto* cup = s.world().createObject("cup")->addComponent<SpriteRenderer>();
+    cup->sortingOrder = 501;
+    auto* above = s.world().createObject("above")->addComponent<SpriteRenderer>();
+    above->sortingOrder = 503;
+    auto* stream = s.world().createObject("stream")->addComponent<ParticleSystem>();
+    stream->sortingOrder = -50;  // its own order no longer counts
+    stream->drawnInFrontOf = counter;
+    stream->particles.push_back({{0, 0, 0}, {0, 0, 0}, 0, 1, 1});
+    EXPECT_EQ(namesInDrawOrder(s.world()), (std::vector<std::string>{"counter", "cup", "stream", "above"}));
+
+    counter->sortingLayerName = "PopUp_Layer";
+    EXPECT_EQ(namesInDrawOrder(s.world()), (std::vector<std::string>{"cup", "above", "counter", "stream"}));
+}
