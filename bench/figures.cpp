@@ -300,26 +300,12 @@ std::optional<Options> parse(int argc, char** argv) {
     return o;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    auto options = parse(argc, argv);
-    if (!options) {
-        std::fprintf(
-            stderr,
-            "usage: bench_figures [--runs N] [--frames N] [--drawn-frames N] [--seed N] [--scene NAME]\n");
-        return 2;
-    }
-    const Options& opt = *options;
-    if (!opt.scene.empty()) return sceneChild(opt.scene, opt.frames, opt.drawnFrames, opt.seed);
-
-    bench::printBuild("bench_figures");
-    Log::setPrintLevel(LogLevel::Error);
+// Every scene measured in `runs` fresh processes, the scenes taking turns so
+// that a noisy moment of the machine hits them alike.
+std::vector<SceneFigures> measureScenes(const Options& opt) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::vector<SceneFigures> scenes;
     for (const std::string& name : contentScenes()) scenes.push_back({name});
-
-    // The scenes take turns, so a noisy moment of the machine hits them alike.
     for (int run = 0; run < opt.runs; ++run)
         for (SceneFigures& s : scenes) {
             if (s.failed) continue;
@@ -338,40 +324,48 @@ int main(int argc, char** argv) {
             s.peakMb.push_back(v[7] / 1024);
             s.returns = std::max(s.returns, static_cast<int>(v[8]));
         }
+    return scenes;
+}
 
-    // The start and the drawing, from their own benchmarks.
-    auto startup = output({PEBBLE_BENCH_STARTUP});
-    std::optional<double> bareStart, gameStart;
-    if (startup) {
-        bareStart = figureAfter(*startup, "bare SDL program");
-        gameStart = figureAfter(*startup, "pebblestreet --frames 1");
-    }
+// The figures of the whole game, read from the benchmarks that measure them.
+struct GameFigures {
+    std::optional<double> bareStart, gameStart;  // seconds
     std::vector<double> engineDraw, bareDraw, drawRatio;
+    std::optional<double> startRatio() const {
+        if (!bareStart || !gameStart || *bareStart <= 0) return std::nullopt;
+        return *gameStart / *bareStart;
+    }
+};
+
+GameFigures measureGame() {
+    GameFigures g;
+    if (auto startup = output({PEBBLE_BENCH_STARTUP})) {
+        g.bareStart = figureAfter(*startup, "bare SDL program");
+        g.gameStart = figureAfter(*startup, "pebblestreet --frames 1");
+    }
     for (int i = 0; i < kDrawRuns; ++i) {
         auto draw = output({PEBBLE_BENCH_DRAW, kDrawFrames});
         if (!draw) break;
         auto e = figureAfter(*draw, "engine drawing alone");
         auto b = figureAfter(*draw, "bare SDL loop");
         if (!e || !b || *b <= 0) break;
-        engineDraw.push_back(*e), bareDraw.push_back(*b), drawRatio.push_back(*e / *b);
+        g.engineDraw.push_back(*e), g.bareDraw.push_back(*b), g.drawRatio.push_back(*e / *b);
     }
+    return g;
+}
 
+void printScenes(const Options& opt, const std::vector<SceneFigures>& scenes) {
     std::printf(
         "every scene in fresh processes, medians of %d; the monkey's play in the scene (seed %llu): %d "
         "frames "
         "headless, %d drawn (software renderer, SDL's offscreen driver); sound on SDL's dummy device\n",
         opt.runs, static_cast<unsigned long long>(opt.seed), opt.frames, opt.drawnFrames);
-    std::printf("%-24s | %-16s | %-26s | %-16s | %7s | %s\n", "", "      load ms", "     headless frame ms",
-                "  drawn frame ms", "peak", "");
+    std::printf("%-24s | %-16s | %-26s | %-16s | %7s |\n", "", "      load ms", "     headless frame ms",
+                "  drawn frame ms", "peak");
     std::printf("%-24s | %7s %8s | %8s %8s %8s | %7s %8s | %7s | %s\n", "scene", "cold", "warm", "mean",
                 "p99", "slowest", "mean", "p99", "MB", "left");
-    const SceneFigures* slowFrame = nullptr;
-    const SceneFigures* slowLoad = nullptr;
-    const SceneFigures* bigMemory = nullptr;
-    bool allPlayed = true;
     for (const SceneFigures& s : scenes) {
         if (s.failed) {
-            allPlayed = false;
             std::printf("%-24s | could not be played (run: bench_figures --scene '%s')\n", s.name.c_str(),
                         s.name.c_str());
             continue;
@@ -380,48 +374,88 @@ int main(int argc, char** argv) {
                     median(s.cold), median(s.warm), median(s.headlessMean), median(s.headlessP99),
                     median(s.headlessSlowest), median(s.drawnMean), median(s.drawnP99), median(s.peakMb),
                     s.returns);
-        if (!slowFrame || median(s.headlessP99) > median(slowFrame->headlessP99)) slowFrame = &s;
-        if (!slowLoad || median(s.cold) > median(slowLoad->cold)) slowLoad = &s;
-        if (!bigMemory || median(s.peakMb) > median(bigMemory->peakMb)) bigMemory = &s;
     }
-    if (bareStart && gameStart)
+}
+
+void printGame(const GameFigures& g) {
+    if (auto ratio = g.startRatio())
         std::printf(
             "start to the menu's first drawn frame: pebblestreet %.3f s, bare SDL program %.3f s (%.2fx)\n",
-            *gameStart, *bareStart, *gameStart / *bareStart);
+            *g.gameStart, *g.bareStart, *ratio);
     else
         std::printf("start to the menu's first drawn frame: bench_startup gave no figures\n");
-    if (!drawRatio.empty())
+    if (!g.drawRatio.empty())
         std::printf(
             "drawing 2,000 sprites: engine %.2f ms, bare SDL_RenderGeometry loop %.2f ms (%.2fx, median of "
             "%zu)\n",
-            median(engineDraw), median(bareDraw), median(drawRatio), drawRatio.size());
+            median(g.engineDraw), median(g.bareDraw), median(g.drawRatio), g.drawRatio.size());
     else
         std::printf("drawing 2,000 sprites: bench_draw gave no figures\n");
+}
 
-    bool all = allPlayed;
-    auto goal = [&](const char* what, bool known, bool met, const std::string& figure) {
-        all = all && known && met;
-        std::printf("goal: %-58s %-36s %s\n", what, known ? figure.c_str() : "no figure",
-                    known ? verdict(met) : "MISSED");
+// The scene with the largest median of `figure`; null when none was played.
+const SceneFigures* largest(const std::vector<SceneFigures>& scenes,
+                            std::vector<double> SceneFigures::*figure) {
+    const SceneFigures* top = nullptr;
+    for (const SceneFigures& s : scenes)
+        if (!s.failed && (!top || median(s.*figure) > median(top->*figure))) top = &s;
+    return top;
+}
+
+// Prints every goal; 0 when all are met, 2 when one is missed, 1 when one
+// could not be measured.
+int printGoals(const std::vector<SceneFigures>& scenes, const GameFigures& g) {
+    bool met = true, known = std::none_of(scenes.begin(), scenes.end(), [](auto&s) { return s.failed; });
+    auto goal = [&](const char* what, std::optional<double> figure, double below, const char* format,
+                    const SceneFigures* where) {
+        char text[128];
+        if (figure)
+            std::snprintf(text, sizeof text, format, *figure, where ? where->name.c_str() : "");
+        else
+            std::snprintf(text, sizeof text, "no figure");
+        const bool ok = figure && *figure < below;
+        known = known && figure;
+        met = met && ok;
+        std::printf("goal: %-58s %-36s %s\n", what, text, verdict(ok));
     };
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "slowest %.3f ms (%s)", slowFrame ? median(slowFrame->headlessP99) : 0.0,
-                  slowFrame ? slowFrame->name.c_str() : "");
-    goal("every scene's 99th-percentile headless frame under 1 ms", slowFrame,
-         slowFrame && median(slowFrame->headlessP99) < kFrameGoalMs, buf);
-    std::snprintf(buf, sizeof buf, "%.2fx", median(drawRatio));
-    goal("the engine's drawing within 1.1x the bare loop", !drawRatio.empty(), median(drawRatio) <= kDrawGoal,
-         buf);
-    std::snprintf(buf, sizeof buf, "slowest %.1f ms (%s)", slowLoad ? median(slowLoad->cold) : 0.0,
-                  slowLoad ? slowLoad->name.c_str() : "");
-    goal("every scene's first load under 100 ms", slowLoad, slowLoad && median(slowLoad->cold) < kLoadGoalMs,
-         buf);
-    std::snprintf(buf, sizeof buf, "%.2fx", bareStart && gameStart ? *gameStart / *bareStart : 0.0);
-    goal("the start within 1.3x the bare SDL program", bareStart && gameStart,
-         bareStart && gameStart && *gameStart / *bareStart <= kStartGoal, buf);
-    std::snprintf(buf, sizeof buf, "largest %.1f MB (%s)", bigMemory ? median(bigMemory->peakMb) : 0.0,
-                  bigMemory ? bigMemory->name.c_str() : "");
-    goal("every scene's peak memory under 150 MB", bigMemory,
-         bigMemory && median(bigMemory->peakMb) < kMemoryGoalMb, buf);
-    return all ? 0 : 2;
+    auto of = [](const SceneFigures* s, std::vector<double> SceneFigures::*figure) {
+        return s ? std::optional<double>(median(s->*figure)) : std::nullopt;
+    };
+    const SceneFigures* frame = largest(scenes, &SceneFigures::headlessP99);
+    const SceneFigures* load = largest(scenes, &SceneFigures::cold);
+    const SceneFigures* memory = largest(scenes, &SceneFigures::peakMb);
+    std::optional<double> draw;
+    if (!g.drawRatio.empty()) draw = median(g.drawRatio);
+    goal("every scene's 99th-percentile headless frame under 1 ms", of(frame, &SceneFigures::headlessP99),
+         kFrameGoalMs, "slowest %.3f ms (%s)", frame);
+    // "Within" a ratio includes it.
+    goal("the engine's drawing within 1.1x the bare loop", draw, kDrawGoal + 1e-9, "%.2fx%s", nullptr);
+    goal("every scene's first load under 100 ms", of(load, &SceneFigures::cold), kLoadGoalMs,
+         "slowest %.1f ms (%s)", load);
+    goal("the start within 1.3x the bare SDL program", g.startRatio(), kStartGoal + 1e-9, "%.2fx%s", nullptr);
+    goal("every scene's peak memory under 150 MB", of(memory, &SceneFigures::peakMb), kMemoryGoalMb,
+         "largest %.1f MB (%s)", memory);
+    return !known ? 1 : met ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto options = parse(argc, argv);
+    if (!options) {
+        std::fprintf(
+            stderr,
+            "usage: bench_figures [--runs N] [--frames N] [--drawn-frames N] [--seed N] [--scene NAME]\n");
+        return 2;
+    }
+    const Options& opt = *options;
+    if (!opt.scene.empty()) return sceneChild(opt.scene, opt.frames, opt.drawnFrames, opt.seed);
+
+    bench::printBuild("bench_figures");
+    Log::setPrintLevel(LogLevel::Error);
+    const std::vector<SceneFigures> scenes = measureScenes(opt);
+    const GameFigures game = measureGame();
+    printScenes(opt, scenes);
+    printGame(game);
+    return printGoals(scenes, game);
 }
