@@ -56,8 +56,8 @@ constexpr double kMemoryGoalMb = 150;  // every scene's peak memory
 constexpr int kWarmLoads = 10;
 // bench_draw's runs and frames: a software frame of its 2,000 sprites takes a
 // good part of a second on a busy machine, so few frames, several runs.
-constexpr int kDrawRuns = 3;
-constexpr const char* kDrawFrames = "8";
+constexpr int kDrawRuns = 5;
+constexpr const char* kDrawFrames = "6";
 
 using Clock = std::chrono::steady_clock;
 
