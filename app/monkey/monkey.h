@@ -54,6 +54,13 @@ struct MonkeyReport {
     bool ok() const { return faults.empty(); }
 };
 
+// What a play kept in one scene measured (see Monkey::playInPlace).
+struct InPlacePlay {
+    std::vector<double> frameSeconds;  // each frame played in the scene
+    int returns = 0;                   // times the game left and the scene was loaded again
+    bool closed = false;               // the game was asked to end (the play stopped)
+};
+
 class Monkey {
 public:
     // Plays `world` (its scene loaded) through `input` (the world's source).
@@ -65,6 +72,16 @@ public:
     static size_t objectCount(const World& world);
     // The process's resident memory in KiB (0 when unknown).
     static long long residentKb();
+
+    // The child plays `frames` frames in the scene that is up and nowhere
+    // else, for the figures of that scene: the back key is never pressed,
+    // and when the game leaves all the same (a door, a button, a loading
+    // screen's full bar) the scene is loaded again at once. Each frame is
+    // timed as the game's headless loop runs it (pending app events, then
+    // the World's step, which draws when a window is attached), except a
+    // frame that left the scene. No checks are made and nothing is written.
+    // Defined in in_place.cpp.
+    InPlacePlay playInPlace(int frames);
 
 private:
     ChildView view();
@@ -80,6 +97,8 @@ private:
     void checkPicks();
     void fault(const std::string& what);
     void writeScript(const std::string& text);
+    // The next gesture of the monkey's mix that does not press the back key.
+    std::string nextInPlace();
 
     World& world_;
     ScriptedInput& input_;
