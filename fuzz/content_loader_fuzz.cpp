@@ -32,6 +32,8 @@ namespace {
 
 // The biggest shape drawn (pixels): larger ones are still read.
 constexpr double kMaxShapePixels = 1 << 20;
+// Sounds longer than two seconds are read, not rendered.
+constexpr size_t kMaxSoundSamples = 2 * pb::Synth::kSampleRate;
 constexpr const char* kEmptyScene = R"({"scene": "Fuzz Empty", "objects": []})";
 
 pb::World& world() {
@@ -78,7 +80,12 @@ void sounds(const std::string& text) {
     std::string error;
     auto doc = pb::ContentDoc::parse(text, "fuzz sounds", &error);
     if (!doc) return;
-    for (const std::string& name : pb::Synth::names(*doc)) (void)pb::Synth::render(*doc, name, error);
+    // Every description is read and checked; only the short ones are
+    // rendered, so that the game's own minute of music does not take the
+    // fuzzer's whole time (the synthesizer's sums do not depend on length).
+    for (const std::string& name : pb::Synth::names(*doc))
+        if (auto pending = pb::Synth::prepare(*doc, name, error); pending && pending->sampleCount() <= kMaxSoundSamples)
+            (void)pending->samples();
 }
 
 void adsSettings(const std::string& text) {
