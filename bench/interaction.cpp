@@ -2,8 +2,11 @@
 // scene of 1,000 things and 100 drop areas, and again among 10,000 things:
 // which thing a touch picks up, and where a thing lands when it is let go.
 // The world runs real frames (physics steps, tweens) between the touches.
+// `bench_interaction [THINGS [TOUCHES]]` measures one crowd with fewer
+// touches (for a profiler such as callgrind).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -117,13 +120,13 @@ struct Figures {
     int picked = 0;
 };
 
-Figures measure(int things) {
+Figures measure(int things, int touches) {
     Scene scene(things);
     Figures out;
     const int kThings = things;
     // Pick-up: a touch lands on a crowded spot of the floor; the thing drawn on
     // top is lifted. Each pick-up is ended (untimed) before the next.
-    constexpr int kPickUps = 300;
+    const int kPickUps = touches;
     double pickTotal = 0;
     for (int i = 0; i < kPickUps; ++i) {
         Interactable* target = scene.things[(i * 37) % std::min(kThings, 1000)];
@@ -145,7 +148,7 @@ Figures measure(int things) {
     // Drop decision: a thing let go over an area (a point placement), over
     // the floor, and in the air above the floor (the look straight down).
     for (int kind = 0; kind < 3; ++kind) {
-        constexpr int kDrops = 300;
+        const int kDrops = touches;
         double total = 0;
         for (int i = 0; i < kDrops; ++i) {
             Interactable* thing = scene.things[(i * 53) % std::min(kThings, 1000)];
@@ -167,20 +170,24 @@ Figures measure(int things) {
     return out;
 }
 
-int main() {
+int main(int argc, char** argv) {
     bench::printBuild("bench_interaction");
     Log::setPrintLevel(LogLevel::Error);
     const char* where[] = {"over an accepting area", "over the floor", "in the air"};
+    std::vector<int> crowds{1000, 10000};
+    if (argc > 1) crowds = {std::max(1, std::atoi(argv[1]))};
+    const int touches = argc > 2 ? std::max(1, std::atoi(argv[2])) : 300;
     Figures big;
-    for (int things : {1000, 10000}) {
-        Figures f = measure(things);
+    for (int things : crowds) {
+        Figures f = measure(things, touches);
         if (things == 10000) big = f;
         for (int kind = 0; kind < 3; ++kind)
             std::printf("drop decision %-24s %d things, %d areas: %.1f us each\n", where[kind], things,
                         kAreas, f.drop[kind]);
-        std::printf("pick-up among %d things, %d areas: %.1f us each (%d of 300 touches lifted a thing)\n",
-                    things, kAreas, f.pickUp, f.picked);
+        std::printf("pick-up among %d things, %d areas: %.1f us each (%d of %d touches lifted a thing)\n",
+                    things, kAreas, f.pickUp, f.picked, touches);
     }
+    if (crowds.size() == 1) return 0;
     std::printf("pick-up among 10000 things: %.1f us\n", big.pickUp);
     std::printf("drop among 10000 things: %.1f us (in the air: the look straight down)\n", big.drop[2]);
     return 0;

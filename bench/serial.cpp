@@ -133,11 +133,11 @@ private:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     bench::printBuild("bench_serial");
     const MyLevelData data = items(kItems);
     Mono mono;
-    bool withMono = mono.start();
+    bool withMono = !(argc > 1 && std::string(argv[1]) == "--ours-only") && mono.start();
     std::vector<double> ow, orr, mw, mr;
     size_t ourBytes = 0, monoBytes = 0;
     for (int round = 0; round < kRounds; ++round) {

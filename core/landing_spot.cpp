@@ -7,10 +7,12 @@
 #include "core/landing_spot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
 
+#include "core/box_grid.h"
 #include "core/depth_rule.h"
 #include "core/interactable.h"
 #include "core/item_mover.h"
@@ -25,6 +27,8 @@
 namespace pb {
 
 namespace {
+
+bool walkWholeScene = false;
 
 // One still renderer: where it stands in the draw, what it covers, and the
 // thing to carry it belongs to (none for furniture and scenery).
@@ -41,8 +45,117 @@ struct Other {
     Bounds2 box;
 };
 
+// The still renderers and the other things by where they lie, for looking
+// up what stands over or under a box.
+template <class E>
+BoxGrid<E> byPlace(std::vector<E> all) {
+    return BoxGrid<E>(std::move(all), [](const E& e) { return e.box; }, walkWholeScene);
+}
+
+// The components of type T a decision looks at: the World's list of the
+// enabled ones, or (walking the whole scene) every one in it.
+template <class T>
+std::vector<T*> inScene(World& world) {
+    if (walkWholeScene) return world.findObjectsOfType<T>();
+    std::vector<T*> out;
+    out.reserve(world.enabledComponents<T>().size());
+    for (T* c : world.enabledComponents<T>()) out.push_back(c);
+    return out;
+}
+
 bool drawsPictures(const Renderer& r) {
-    return dynamic_cast<const SpriteRenderer*>(&r) || dynamic_cast<const SkinnedSpriteMesh*>(&r);
+    return componentCast<SpriteRenderer>(&r) || componentCast<SkinnedSpriteMesh>(&r);
+}
+
+// Calls `f` with every renderer of the thing and what it holds, as
+// getComponentsInChildren<Renderer>(false) lists them (depth first, self
+// first, active objects only), without making the list.
+template <class F>
+void forEachRendererBelow(const GameObject& g, F& f) {
+    for (const auto& c : g.components())
+        if (auto* r = componentCast<Renderer>(c.get()); r && !r->isDestroyPending()) f(*r);
+    for (const Transform* child : g.transform().children())
+        if (child->gameObject().activeSelf()) forEachRendererBelow(child->gameObject(), f);
+}
+template <class F>
+void forEachRendererIn(const GameObject& thing, F&& f) {
+    if (thing.activeInHierarchy()) forEachRendererBelow(thing, f);
+}
+
+// A picture renderer's box as last worked out, with what it was worked out
+// from: the box is worked out again only when one of those has changed (the
+// transform it follows moved, or its sprite, size, flip or mode changed), so
+// a landing among thousands of things that stood still reads their boxes.
+struct BoxMemo {
+    uint32_t generation = 0;  // of the renderer; 0: none kept
+    const Transform* follows = nullptr;
+    uint32_t followsSlot = 0, followsGeneration = 0;
+    uint64_t moved = 0;  // the version of `follows`
+    SpritePtr sprite;    // held, so another sprite never takes its address
+    Vec2 size;
+    bool flipX = false, flipY = false;
+    SpriteDrawMode mode = SpriteDrawMode::Simple;
+    Bounds2 box;
+};
+std::vector<BoxMemo>& boxMemos() {
+    static std::vector<BoxMemo> all;  // by the renderer's slot
+    return all;
+}
+
+Bounds2 boxOf(const Renderer& r) {
+    const auto* sprite = componentCast<SpriteRenderer>(&r);
+    const auto* mesh = sprite ? nullptr : componentCast<SkinnedSpriteMesh>(&r);
+    if ((!sprite && !mesh) || walkWholeScene) return r.bounds();
+    const Transform* follows = &r.transform();
+    if (mesh && mesh->sprite && mesh->rootBone) follows = mesh->rootBone.get();
+    const SpritePtr& picture = sprite ? sprite->sprite : mesh->sprite;
+    auto& all = boxMemos();
+    if (all.size() <= r.slot()) all.resize(r.slot() + 1);
+    BoxMemo& m = all[r.slot()];
+    const uint64_t moved = follows->version();
+    bool same = m.generation == r.generation() && m.follows == follows && m.followsSlot == follows->slot() &&
+                m.followsGeneration == follows->generation() && m.moved == moved && m.sprite == picture;
+    if (same && sprite)
+        same = m.size == sprite->size && m.flipX == sprite->flipX && m.flipY == sprite->flipY &&
+               m.mode == sprite->drawMode;
+    if (same) return m.box;
+    m.generation = r.generation();
+    m.follows = follows;
+    m.followsSlot = follows->slot();
+    m.followsGeneration = follows->generation();
+    m.moved = moved;
+    m.sprite = picture;
+    if (sprite) {
+        m.size = sprite->size;
+        m.flipX = sprite->flipX;
+        m.flipY = sprite->flipY;
+        m.mode = sprite->drawMode;
+    }
+    m.box = r.bounds();
+    return m.box;
+}
+
+// The sorting layers' indexes by name, looked up once per decision.
+std::vector<std::pair<std::string, int>>& layerIndexes() {
+    static std::vector<std::pair<std::string, int>> known;
+    return known;
+}
+void forgetLayerIndexes() { layerIndexes().clear(); }
+
+DrawKey keyOf(const Renderer& r) {
+    if (walkWholeScene) return drawKey(r);
+    auto& known = layerIndexes();
+    int layer = -1;
+    for (const auto& [name, index] : known)
+        if (name == r.sortingLayerName) {
+            layer = index;
+            break;
+        }
+    if (layer < 0) {
+        layer = SortingLayers::indexOf(r.sortingLayerName);
+        known.emplace_back(r.sortingLayerName, layer);
+    }
+    return {layer, r.sortingOrder, r.drawSerial()};
 }
 
 const Transform* carriedOwner(const Transform& t) {
@@ -68,13 +181,13 @@ struct Picture {
 
 Picture pictureOf(const GameObject& thing) {
     Picture p;
-    for (Renderer* r : thing.getComponentsInChildren<Renderer>(false)) {
-        if (!r->isVisible() || !drawsPictures(*r)) continue;
-        p.box = merge(p.box, r->bounds());
-        DrawKey k = drawKey(*r);
+    forEachRendererIn(thing, [&](const Renderer& r) {
+        if (!r.isVisible() || !drawsPictures(r)) return;
+        p.box = merge(p.box, boxOf(r));
+        DrawKey k = keyOf(r);
         if (!p.any || k.order < p.lowest.order) p.lowest = k;
         p.any = true;
-    }
+    });
     return p;
 }
 
@@ -122,18 +235,20 @@ void reserve(const Interactable& thing, Vec2 spot) {
 }
 
 // Every still renderer that does not belong to `self`, and the things on
-// their way down as they will stand.
-std::vector<Drawn> stillRenderers(const GameObject& self) {
+// their way down as they will stand. With `lookedAt`, only the renderers
+// that touch it (a decision that looks at no other part of the scene).
+std::vector<Drawn> stillRenderers(const GameObject& self, const Bounds2* lookedAt = nullptr) {
     std::vector<Drawn> out;
     World* world = World::current();
     if (!world) return out;
     const int dragLayer = SortingLayers::indexOf("Drag_Layer");
-    for (Renderer* r : world->findObjectsOfType<Renderer>()) {
+    for (Renderer* r : inScene<Renderer>(*world)) {
         if (!r->isVisible() || r->isDestroyPending() || !drawsPictures(*r)) continue;
+        Bounds2 b = boxOf(*r);
+        if (lookedAt && !b.intersects(*lookedAt)) continue;
         if (r->transform().isChildOf(&self.transform())) continue;
-        DrawKey k = drawKey(*r);
+        DrawKey k = keyOf(*r);
         if (k.layer == dragLayer) continue;
-        Bounds2 b = r->bounds();
         if (b.isEmpty()) continue;
         out.push_back({k, b, carriedOwner(r->transform())});
     }
@@ -141,16 +256,17 @@ std::vector<Drawn> stillRenderers(const GameObject& self) {
     return out;
 }
 
-std::vector<Other> otherThings(const GameObject& self) {
+std::vector<Other> otherThings(const GameObject& self, const Bounds2* lookedAt = nullptr) {
     std::vector<Other> out;
     World* world = World::current();
     if (!world) return out;
     const int dragLayer = SortingLayers::indexOf("Drag_Layer");
-    for (Interactable* t : world->findObjectsOfType<Interactable>()) {
+    for (Interactable* t : inScene<Interactable>(*world)) {
         if (&t->gameObject() == &self || !t->isAllowToDrag || !t->isActiveAndEnabled()) continue;
         if (t->transform().isChildOf(&self.transform())) continue;
         Picture p = pictureOf(t->gameObject());
         if (!p.any || p.lowest.layer == dragLayer) continue;
+        if (lookedAt && !p.box.intersects(*lookedAt)) continue;
         out.push_back({&t->transform(), p.lowest, p.box});
     }
     for (auto& [thing, spot] : reservedSpots(self))
@@ -162,10 +278,11 @@ std::vector<Other> otherThings(const GameObject& self) {
 // the renderers of `owner`) nor `extra` covers: the box is cut along every
 // edge of what lies over it, and each cell is covered or not as a whole.
 float uncoveredShare(const Bounds2& box, const DrawKey& key, const Transform* owner,
-                     const std::vector<Drawn>& drawn, const Drawn* extra) {
+                     const BoxGrid<Drawn>& drawn, const Drawn* extra) {
     std::vector<const Drawn*> over;
-    for (const Drawn& d : drawn)
+    drawn.forEachNear(box, [&](const Drawn& d) {
         if (d.carried != owner && key < d.key && d.box.intersects(box)) over.push_back(&d);
+    });
     if (extra && key < extra->key && extra->box.intersects(box)) over.push_back(extra);
     const Vec3 lo = box.min(), hi = box.max();
     const float area = (hi.x - lo.x) * (hi.y - lo.y);
@@ -203,6 +320,54 @@ Drawn standingAt(const Interactable& thing, const Picture& now, Vec3 at) {
     return {key, Bounds2(centre, now.box.extents * k), &thing.transform()};
 }
 
+// A box around every box `thing` would have standing on the floor anywhere
+// in [x0, x1] x [y0, y1] (a little larger, so that rounding never puts one
+// outside it); none when it cannot be bounded.
+std::optional<Bounds2> standingRange(const Interactable& thing, const Picture& now, float x0, float x1, float y0,
+                                     float y1) {
+    const Vec3 here = thing.transform().position();
+    const float sizeNow = thing.transform().lossyScale().x;
+    // The size for the height only grows or only shrinks with the height.
+    float k0 = 1.f, k1 = 1.f;
+    if (ItemMover::instance && sizeNow > 0) {
+        k0 = ItemMover::instance->scaleForHeight(y0) / sizeNow;
+        k1 = ItemMover::instance->scaleForHeight(y1) / sizeNow;
+    }
+    const float kLo = std::min(k0, k1), kHi = std::max(k0, k1);
+    if (!(kLo >= 0) || !std::isfinite(kHi)) return std::nullopt;
+    const Vec3 d = now.box.center - here;
+    const float ex = now.box.extents.x * kHi, ey = now.box.extents.y * kHi;
+    const float lox = x0 + std::min(d.x * kLo, d.x * kHi) - ex, hix = x1 + std::max(d.x * kLo, d.x * kHi) + ex;
+    const float loy = y0 + std::min(d.y * kLo, d.y * kHi) - ey, hiy = y1 + std::max(d.y * kLo, d.y * kHi) + ey;
+    if (!std::isfinite(lox) || !std::isfinite(hix) || !std::isfinite(loy) || !std::isfinite(hiy) ||
+        now.box.extents.x < 0 || now.box.extents.y < 0)
+        return std::nullopt;
+    const float pad = 1e-3f + 1e-4f * (std::abs(lox) + std::abs(hix) + std::abs(loy) + std::abs(hiy));
+    return Bounds2::fromMinMax({lox - pad, loy - pad}, {hix + pad, hiy + pad});
+}
+
+// What a decision reads of the scene: the other things that may stand
+// under the landing thing somewhere in `range`, and the still renderers that
+// may cover the thing there or cover those others.
+struct Surroundings {
+    BoxGrid<Drawn> drawn;
+    BoxGrid<Other> others;
+};
+Surroundings surroundings(const GameObject& self, std::optional<Bounds2> range) {
+    if (walkWholeScene) range.reset();
+    std::vector<Other> others = otherThings(self, range ? &*range : nullptr);
+    std::optional<Bounds2> reach = range;
+    if (reach) {
+        for (const Other& o : others) reach->encapsulate(o.box);
+        // Grown a hair, so that rounding in the union never leaves out a renderer touching one of them.
+        const Vec3 lo = reach->min(), hi = reach->max();
+        const float pad = 1e-3f + 1e-4f * (std::abs(lo.x) + std::abs(hi.x) + std::abs(lo.y) + std::abs(hi.y));
+        reach = Bounds2::fromMinMax({lo.x - pad, lo.y - pad}, {hi.x + pad, hi.y + pad});
+    }
+    std::vector<Drawn> drawn = stillRenderers(self, reach ? &*reach : nullptr);
+    return {byPlace(std::move(drawn)), byPlace(std::move(others))};
+}
+
 // The buttons drawn over the scene (the character bar's, the back button), as
 // boxes in the world: a thing landing under one could not be pressed there.
 std::vector<Bounds2> buttonBoxes() {
@@ -212,7 +377,7 @@ std::vector<Bounds2> buttonBoxes() {
     if (!world || !cam) return out;
     const Bounds2 view = cam->viewBounds();
     const Vec3 lo = view.min(), hi = view.max();
-    for (UiButton* b : world->findObjectsOfType<UiButton>()) {
+    for (UiButton* b : inScene<UiButton>(*world)) {
         if (!b->isActiveAndEnabled()) continue;
         const UiRect r = uiVisibleRectOf(b->gameObject());
         const float x0 = lo.x + (hi.x - lo.x) * r.x / Canvas::kReferenceWidth;
@@ -236,14 +401,13 @@ bool onFloor(float x, float y) {
 
 // Whether standing as `me` would leave another thing that is seen now less
 // than half seen.
-bool hidesAnother(const Drawn& me, const std::vector<Other>& others, const std::vector<Drawn>& drawn) {
-    for (const Other& o : others) {
-        if (!(o.key < me.key) || !o.box.intersects(me.box)) continue;
+bool hidesAnother(const Drawn& me, const BoxGrid<Other>& others, const BoxGrid<Drawn>& drawn) {
+    return others.anyNear(me.box, [&](const Other& o) {
+        if (!(o.key < me.key) || !o.box.intersects(me.box)) return false;
         float before = uncoveredShare(o.box, o.key, o.carried, drawn, nullptr);
-        if (before < LandingSpot::kMinVisibleShare) continue;  // hidden already, not by this one
-        if (uncoveredShare(o.box, o.key, o.carried, drawn, &me) < LandingSpot::kLandingShare) return true;
-    }
-    return false;
+        if (before < LandingSpot::kMinVisibleShare) return false;  // hidden already, not by this one
+        return uncoveredShare(o.box, o.key, o.carried, drawn, &me) < LandingSpot::kLandingShare;
+    });
 }
 
 }  // namespace
@@ -255,22 +419,26 @@ Vec3 LandingSpot::clampToReach(Vec3 p, const Camera& camera) {
     return {std::clamp(p.x, lo.x + side, hi.x - side), std::clamp(p.y, lo.y + kReachBottomMargin, hi.y), p.z};
 }
 
+void LandingSpot::setWalkWholeScene(bool on) { walkWholeScene = on; }
+
 float LandingSpot::lowestReachableY() {
     Camera* cam = Camera::main();
     return cam ? cam->viewBounds().min().y + kReachBottomMargin : -std::numeric_limits<float>::infinity();
 }
 
 float LandingSpot::visibleShare(const Interactable& thing, Vec3 at) {
+    forgetLayerIndexes();
     Picture now = pictureOf(thing.gameObject());
     if (!now.any) return 1.f;
     Drawn me = standingAt(thing, now, at);
-    return uncoveredShare(me.box, me.key, me.carried, stillRenderers(thing.gameObject()), nullptr);
+    return uncoveredShare(me.box, me.key, me.carried,
+                          byPlace(stillRenderers(thing.gameObject(), walkWholeScene ? nullptr : &me.box)), nullptr);
 }
 
 namespace {
 // The first free height at x, or none; `best` keeps the most visible one.
-std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now, const std::vector<Drawn>& drawn,
-                                  const std::vector<Other>& others, const std::vector<Bounds2>& buttons, float x,
+std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now, const BoxGrid<Drawn>& drawn,
+                                  const BoxGrid<Other>& others, const std::vector<Bounds2>& buttons, float x,
                                   float fromY, float lowestY, float& best, float& bestShare) {
     for (int i = 0;; ++i) {
         const float y = fromY - LandingSpot::kFloorSearchStep * static_cast<float>(i);
@@ -289,10 +457,13 @@ std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now,
 }  // namespace
 
 float LandingSpot::frontFloorY(const Interactable& thing, float x, float fromY, float lowestY) {
+    forgetLayerIndexes();
     Picture now = pictureOf(thing.gameObject());
     if (!now.any) return fromY;
-    const std::vector<Drawn> drawn = stillRenderers(thing.gameObject());
-    const std::vector<Other> others = otherThings(thing.gameObject());
+    const Surroundings around =
+        surroundings(thing.gameObject(), standingRange(thing, now, x, x, std::min(fromY, lowestY), fromY));
+    const BoxGrid<Drawn>& drawn = around.drawn;
+    const BoxGrid<Other>& others = around.others;
     const std::vector<Bounds2> buttons = buttonBoxes();
     float best = fromY, bestShare = -1.f;
     if (auto y = freeHeightAt(thing, now, drawn, others, buttons, x, fromY, lowestY, best, bestShare)) return *y;
@@ -306,10 +477,21 @@ Vec2 LandingSpot::floorSpot(const Interactable& thing, float x, float fromY, flo
 }
 
 Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float fromY, float lowestY) {
+    forgetLayerIndexes();
     Picture now = pictureOf(thing.gameObject());
     if (!now.any) return {x, fromY};
-    const std::vector<Drawn> drawn = stillRenderers(thing.gameObject());
-    const std::vector<Other> others = otherThings(thing.gameObject());
+    // In front of x, or (when nothing there is free) to either side of where
+    // x comes inside the view.
+    float x0 = x, x1 = x;
+    if (Camera* cam = Camera::main()) {
+        const float inside = clampToReach(Vec3(x, fromY, 0), *cam).x;
+        x0 = std::min(x, inside - kSideSearchReach - kSideSearchStep);
+        x1 = std::max(x, inside + kSideSearchReach + kSideSearchStep);
+    }
+    const Surroundings around =
+        surroundings(thing.gameObject(), standingRange(thing, now, x0, x1, std::min(fromY, lowestY), fromY));
+    const BoxGrid<Drawn>& drawn = around.drawn;
+    const BoxGrid<Other>& others = around.others;
     const std::vector<Bounds2> buttons = buttonBoxes();
     float best = fromY, bestShare = -1.f;
     if (auto y = freeHeightAt(thing, now, drawn, others, buttons, x, fromY, lowestY, best, bestShare))

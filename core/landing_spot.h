@@ -50,6 +50,14 @@ Vec2 searchFloorSpot(const Interactable& thing, float x, float fromY, float lowe
 
 // The lowest height a thing may rest at in the current view.
 float lowestReachableY();
+
+// How a decision reads the scene. Normally from the World's lists of
+// enabled renderers and things, only the part of the scene the landing can
+// touch, with the boxes of things that did not change kept from the last
+// decision. With `walkWholeScene` every decision walks the whole scene and
+// works every box out afresh: the same answers, slowly (a check on the
+// quick reading).
+void setWalkWholeScene(bool walkWholeScene);
 }  // namespace LandingSpot
 
 }  // namespace pb

@@ -1,7 +1,9 @@
 #include "persistence/my_level_data.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
@@ -224,11 +226,15 @@ using serial::RecordType;
 constexpr int32_t kRootId = 1, kLibraryId = 2, kFirstArrayId = 3, kFirstStringId = 15;
 constexpr size_t kArrays = serial::save::kLevelDataMembers.size() - 1;  // all but CameraX
 
-// Appends little-endian values to a buffer reserved beforehand.
+// Appends little-endian values to a buffer sized beforehand (an upper bound
+// of what goes in, so it never grows on the way; should it have to, it does).
 class Out {
 public:
-    explicit Out(size_t reserve) { bytes_.reserve(reserve); }
-    void u8(uint8_t v) { bytes_.push_back(v); }
+    explicit Out(size_t capacity) : bytes_(std::max<size_t>(capacity, 16)), at_(0) {}
+    void u8(uint8_t v) {
+        room(1);
+        bytes_[at_++] = v;
+    }
     void i32(int32_t v) { raw(&v, 4); }
     void f32(float v) { raw(&v, 4); }
     void rec(RecordType t) { u8(uint8_t(t)); }
@@ -243,22 +249,48 @@ public:
     }
     void raw(const void* p, size_t n) {
         static_assert(std::endian::native == std::endian::little, "the file is little-endian");
-        auto* b = static_cast<const uint8_t*>(p);
-        bytes_.insert(bytes_.end(), b, b + n);
+        room(n);
+        if (n > 0) std::memcpy(bytes_.data() + at_, p, n);
+        at_ += n;
+    }
+    // A record kind and two ids, in one go (the most frequent records).
+    void recordWithIds(RecordType t, int32_t a, int32_t b) {
+        room(9);
+        uint8_t* at = bytes_.data() + at_;
+        at[0] = uint8_t(t);
+        std::memcpy(at + 1, &a, 4);
+        std::memcpy(at + 5, &b, 4);
+        at_ += 9;
+    }
+    void recordWithId(RecordType t, int32_t a) {
+        room(5);
+        uint8_t* at = bytes_.data() + at_;
+        at[0] = uint8_t(t);
+        std::memcpy(at + 1, &a, 4);
+        at_ += 5;
     }
     template <class T>
     void values(const std::vector<T>& v) {
         raw(v.data(), v.size() * sizeof(T));
     }
     void values(const std::vector<bool>& v) {
-        size_t at = bytes_.size();
-        bytes_.resize(at + v.size());
-        for (size_t i = 0; i < v.size(); ++i) bytes_[at + i] = v[i] ? 1 : 0;
+        room(v.size());
+        uint8_t* at = bytes_.data() + at_;
+        for (bool b : v) *at++ = b ? 1 : 0;
+        at_ += v.size();
     }
-    std::vector<uint8_t> take() { return std::move(bytes_); }
+    std::vector<uint8_t> take() {
+        bytes_.resize(at_);
+        return std::move(bytes_);
+    }
 
 private:
+    void room(size_t n) {
+        if (bytes_.size() - at_ < n) [[unlikely]]
+            bytes_.resize(std::max(bytes_.size() * 2, at_ + n));
+    }
     std::vector<uint8_t> bytes_;
+    size_t at_;
 };
 
 // The class record of a class of the schema, its library named by id 2.
@@ -314,6 +346,8 @@ const std::vector<uint8_t>& linkClassTail() {
     return bytes;
 }
 constexpr size_t kLinkBytes = 8;
+static_assert(sizeof(serializationInfo) == kLinkBytes && offsetof(serializationInfo, parentIndex) == 4,
+              "a parent link is written as it lies in memory: child, then parent");
 
 size_t stringBytes(std::string_view s) {
     size_t n = 1;
@@ -398,8 +432,7 @@ std::vector<uint8_t> write(const MyLevelData& d) {
         }
         const std::string& name = *names[i++];
         if (int32_t known = seen.find(name)) {
-            o.rec(RecordType::MemberReference);
-            o.i32(known);
+            o.recordWithId(RecordType::MemberReference, known);
             continue;
         }
         seen.add(name, nextId);
@@ -431,12 +464,9 @@ std::vector<uint8_t> write(const MyLevelData& d) {
             o.i32(linkId);
             o.raw(linkClassTail().data(), linkClassTail().size());
         } else {
-            o.rec(RecordType::ClassWithId);
-            o.i32(linkId);
-            o.i32(metadataId);
+            o.recordWithIds(RecordType::ClassWithId, linkId, metadataId);
         }
-        o.i32(link.childIndex);
-        o.i32(link.parentIndex);
+        o.raw(&link, kLinkBytes);
     }
     o.rec(RecordType::MessageEnd);
     return o.take();
@@ -508,9 +538,16 @@ public:
     bool values(std::vector<bool>& out, size_t n) {
         if (n > left()) return false;
         out.resize(n);
-        for (size_t i = 0; i < n; ++i) out[i] = b_[pos_ + i] != 0;
+        const uint8_t* from = b_.data() + pos_;
+        for (auto it = out.begin(); it != out.end(); ++it) *it = *from++ != 0;
         pos_ += n;
         return true;
+    }
+    // The next `n` bytes, which the caller has made sure are there.
+    const uint8_t* take(size_t n) {
+        const uint8_t* at = b_.data() + pos_;
+        pos_ += n;
+        return at;
     }
 
 private:
@@ -539,13 +576,13 @@ bool layerNames(In& in, int32_t id, LayerNames& out, int32_t& nextId) {
                 std::string_view s;
                 if (!in.is32(nextId++) || !in.string(s)) return false;
                 strings.push_back(s);
-                out.emplace_back(std::string(s));
+                out.emplace_back(std::in_place, s);
                 break;
             }
             case RecordType::MemberReference: {
                 int32_t ref;
                 if (!in.i32(ref) || ref < kFirstStringId || ref >= nextId) return false;
-                out.emplace_back(std::string(strings[size_t(ref - kFirstStringId)]));
+                out.emplace_back(std::in_place, strings[size_t(ref - kFirstStringId)]);
                 break;
             }
             case RecordType::ObjectNull:
@@ -586,18 +623,22 @@ bool links(In& in, int32_t id, std::vector<serializationInfo>& out, int32_t next
         return false;
     if (n > in.left() / (9 + kLinkBytes)) return false;
     out.resize(n);
-    int32_t metadataId = 0;
-    for (serializationInfo& link : out) {
-        int32_t linkId = -nextId++;
-        if (metadataId == 0) {
-            metadataId = linkId;
-            if (!in.is(RecordType::ClassWithMembersAndTypes) || !in.is32(linkId) ||
-                !in.bytes(linkClassTail()))
-                return false;
-        } else if (!in.is(RecordType::ClassWithId) || !in.is32(linkId) || !in.is32(metadataId)) {
-            return false;
-        }
-        if (!in.i32(link.childIndex) || !in.i32(link.parentIndex)) return false;
+    if (n == 0) return true;
+    // The first with its class's members and types, the rest by its id: the
+    // count was checked against what is left, so the rest are read whole.
+    int32_t metadataId = -nextId++;
+    if (!in.is(RecordType::ClassWithMembersAndTypes) || !in.is32(metadataId) || !in.bytes(linkClassTail()) ||
+        in.left() < kLinkBytes)
+        return false;
+    std::memcpy(&out[0], in.take(kLinkBytes), kLinkBytes);
+    constexpr size_t kRecord = 9 + kLinkBytes;
+    if ((n - 1) > in.left() / kRecord) return false;
+    for (size_t i = 1; i < n; ++i) {
+        const uint8_t* r = in.take(kRecord);
+        int32_t ids[2];
+        std::memcpy(ids, r + 1, 8);
+        if (r[0] != uint8_t(RecordType::ClassWithId) || ids[0] != -nextId++ || ids[1] != metadataId) return false;
+        std::memcpy(&out[i], r + 9, kLinkBytes);
     }
     return true;
 }

@@ -16,9 +16,12 @@
 //                 or enabled again while a teardown is under way)
 // Pointer calls go to components of the object whose collider was pressed.
 #include <coroutine>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -98,6 +101,53 @@ private:
     bool enableCalled_ = false;  // onEnable ran without a matching onDisable
     bool dying_ = false;         // being torn down now: nothing enables it again
 };
+
+
+// The component as a T, or null: what dynamic_cast gives, remembered per
+// dynamic type so that a lookup run over every thing of a crowded scene
+// (getComponent and its kin) costs a table probe rather than a walk of the
+// type hierarchy with name comparisons. The memo is per thread and per T.
+template <class T>
+T* componentCast(Component* c) {
+    if (!c) return nullptr;
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else {
+        // How far the T inside a thing of one dynamic type lies from its
+        // Component; kNotA where it has none.
+        constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+        constexpr size_t kSlots = 128;
+        struct Slot {
+            const std::type_info* type = nullptr;
+            std::ptrdiff_t offset = 0;
+        };
+        thread_local Slot slots[kSlots];
+        thread_local Slot last;  // the kind asked about last: most asks repeat it
+        const std::type_info* type = &typeid(*c);
+        if (last.type == type)
+            return last.offset == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + last.offset);
+        size_t at = (reinterpret_cast<uintptr_t>(type) >> 4) % kSlots;
+        for (size_t probe = 0; probe < kSlots; ++probe, at = (at + 1) % kSlots) {
+            Slot& s = slots[at];
+            if (s.type == type) {
+                last = s;
+                return s.offset == kNotA ? nullptr
+                                         : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + s.offset);
+            }
+            if (s.type) continue;
+            T* t = dynamic_cast<T*>(c);
+            s.type = type;
+            s.offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA;
+            last = s;
+            return t;
+        }
+        return dynamic_cast<T*>(c);  // more kinds than slots: no memo
+    }
+}
+template <class T>
+const T* componentCast(const Component* c) {
+    return componentCast<T>(const_cast<Component*>(c));
+}
 
 // Position, rotation and scale of a scene object, and the hierarchy.
 class Transform : public Component {
@@ -228,14 +278,14 @@ public:
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->isDestroyPending()) return t;
+            if (auto* t = componentCast<T>(c.get()); t && !t->isDestroyPending()) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->isDestroyPending()) out.push_back(t);
+            if (auto* t = componentCast<T>(c.get()); t && !t->isDestroyPending()) out.push_back(t);
         return out;
     }
     // Depth first, self first, children in order.
@@ -267,7 +317,7 @@ private:
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy()) return;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !t->isDestroyPending()) out.push_back(t);
+            if (auto* t = componentCast<T>(c.get()); t && !t->isDestroyPending()) out.push_back(t);
         for (auto* ch : transform_->children()) ch->gameObject().collectInChildren<T>(out, includeInactive);
     }
     Transform* transform_ = nullptr;

@@ -39,6 +39,33 @@ namespace pb {
 
 class CloneContext;
 
+// A look at the enabled components of one type (see World::enabledComponents):
+// iterates as T*. Valid until a component is next enabled or disabled.
+template <class T>
+class EnabledComponents {
+public:
+    class iterator {
+    public:
+        explicit iterator(Component* const* at) : at_(at) {}
+        T* operator*() const { return componentCast<T>(*at_); }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+    private:
+        Component* const* at_;
+    };
+    explicit EnabledComponents(const std::vector<Component*>& items) : items_(items) {}
+    iterator begin() const { return iterator(items_.data()); }
+    iterator end() const { return iterator(items_.data() + items_.size()); }
+    size_t size() const { return items_.size(); }
+
+private:
+    const std::vector<Component*>& items_;
+};
+
 class World {
 public:
     // How deeply copies may be made from inside the awake/onEnable of other
@@ -101,6 +128,20 @@ public:
             out.insert(out.end(), v.begin(), v.end());
         }
         return out;
+    }
+
+    // The components of type T that are enabled now (their onEnable has run
+    // and their onDisable has not), in no set order: a look at every
+    // renderer or every interactable that costs what is enabled rather than
+    // a walk of the whole scene with a type test per component. The first
+    // ask for a type fills its list from what is enabled then; from then on
+    // the World keeps it as components are enabled, disabled and destroyed.
+    // Enabling or disabling a component while walking the list invalidates
+    // the walk.
+    template <class T> EnabledComponents<T> enabledComponents() {
+        return EnabledComponents<T>(
+            enabledList(std::type_index(typeid(T)), [](const Component& c) { return componentCast<T>(&c) != nullptr; })
+                .items);
     }
 
     // ---- scenes -------------------------------------------------------------
@@ -177,6 +218,17 @@ private:
     void onComponentEnabledChanged(Component& c);
     void onComponentAttached(Component& c);
     void onParentChanged(GameObject& obj, bool wasActive);
+
+    struct EnabledList {
+        std::type_index type;
+        bool (*matches)(const Component&);
+        std::vector<Component*> items;
+        std::unordered_map<const Component*, size_t> at;  // where each is in items
+    };
+    EnabledList& enabledList(std::type_index type, bool (*matches)(const Component&));
+    void listEnabled(Component& c);
+    void unlistEnabled(Component& c);
+    std::vector<std::unique_ptr<EnabledList>> enabledLists_;
 
     struct SystemEntry {
         FramePhase phase;

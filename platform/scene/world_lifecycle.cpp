@@ -63,6 +63,7 @@ void World::enableTree(GameObject& obj) {
 void World::callEnable(Component& c) {
     if (c.enableCalled_ || c.isDestroyPending() || c.dying_ || c.object_->dying_) return;
     c.enableCalled_ = true;
+    listEnabled(c);
     if (!c.started_) startQueue_.emplace_back(&c);
     c.onEnable();
 }
@@ -70,6 +71,7 @@ void World::callEnable(Component& c) {
 void World::callDisable(Component& c) {
     if (!c.enableCalled_) return;
     c.enableCalled_ = false;
+    unlistEnabled(c);
     stopRoutines(c);
     c.onDisable();
 }
@@ -216,6 +218,42 @@ void World::runRoutines() {
     for (size_t i = 0; i < routines_.size(); ++i)
         if (Routine* r = routines_[i].get(); r->dead && !r->running) freeFrames(*r);
     std::erase_if(routines_, [](auto& r) { return r->dead && !r->handle; });
+}
+
+// ---- enabled components by type ------------------------------------------------
+
+World::EnabledList& World::enabledList(std::type_index type, bool (*matches)(const Component&)) {
+    for (auto& l : enabledLists_)
+        if (l->type == type) return *l;
+    auto list = std::make_unique<EnabledList>(EnabledList{type, matches, {}, {}});
+    for (auto& [obj, owned] : owned_)
+        for (auto& c : owned->components_)
+            if (c->enableCalled_ && matches(*c)) {
+                list->at.emplace(c.get(), list->items.size());
+                list->items.push_back(c.get());
+            }
+    enabledLists_.push_back(std::move(list));
+    return *enabledLists_.back();
+}
+
+void World::listEnabled(Component& c) {
+    for (auto& l : enabledLists_)
+        if (l->matches(c) && l->at.emplace(&c, l->items.size()).second) l->items.push_back(&c);
+}
+
+void World::unlistEnabled(Component& c) {
+    for (auto& l : enabledLists_) {
+        auto it = l->at.find(&c);
+        if (it == l->at.end()) continue;
+        const size_t i = it->second;
+        l->at.erase(it);
+        Component* last = l->items.back();
+        l->items.pop_back();
+        if (last != &c) {
+            l->items[i] = last;
+            l->at[last] = i;
+        }
+    }
 }
 
 }  // namespace pb
