@@ -1,6 +1,8 @@
 // Pictures by name: emoji glyphs, drawn shapes and PNG files. Only their
-// sizes are needed headless; their pixels are made when first drawn (shapes
-// at load time), so tests and tools never need a window.
+// sizes are needed headless; the pixels of glyphs and shapes are made when
+// first wanted, ahead of drawing on the picture makers' threads once a
+// window draws (see sdl_picture.h), so loading a scene never waits for them
+// and tests and tools never need a window.
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
@@ -34,6 +36,7 @@ constexpr const char* kEmojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoj
 constexpr int kEmojiPointSize = 109;  // the font's native bitmap strike
 constexpr float kEmojiWidth = 136, kEmojiHeight = 128;
 
+// The emoji font, opened once; call with fontLock() held.
 TTF_Font* emojiFont() {
     static TTF_Font* font = [] {
         if (!TTF_WasInit() && TTF_Init() != 0) {
@@ -88,14 +91,22 @@ SpritePtr loadEmoji(const std::string& name) {
     }
     float w = kEmojiWidth * scale, h = kEmojiHeight * scale;
     uint32_t cp = firstCodePoint(glyph);
-    TTF_Font* font = emojiFont();
-    if (!font || cp == 0 || !TTF_GlyphIsProvided32(font, cp))
-        return missingSprite(name, w, h, "no emoji glyph for \"" + name + "\"");
+    bool provided = false;
+    {
+        std::lock_guard lock(render::fontLock());
+        TTF_Font* font = emojiFont();
+        provided = font && cp != 0 && TTF_GlyphIsProvided32(font, cp);
+    }
+    if (!provided) return missingSprite(name, w, h, "no emoji glyph for \"" + name + "\"");
     auto s = std::make_shared<Sprite>();
     s->name = name;
     s->widthPx = w, s->heightPx = h;
-    s->texture = std::make_shared<render::Picture>([glyph] {
-        SDL_Surface* raw = TTF_RenderUTF8_Blended(emojiFont(), glyph.c_str(), SDL_Color{255, 255, 255, 255});
+    s->texture = render::madeLater([glyph] {
+        SDL_Surface* raw = nullptr;
+        {
+            std::lock_guard lock(render::fontLock());
+            raw = TTF_RenderUTF8_Blended(emojiFont(), glyph.c_str(), SDL_Color{255, 255, 255, 255});
+        }
         return render::toRgba(raw);
     });
     return s;
@@ -144,7 +155,7 @@ SpritePtr loadShape(const std::string& name) {
     s->pixelsPerUnit = shape.pixelsPerUnit;
     s->pivot = shape.pivot;
     for (int i = 0; i < 4; ++i) s->border[i] = shape.border[i];
-    s->texture = std::make_shared<render::Picture>(render::rasterise(shape));
+    s->texture = render::madeLater([shape] { return render::rasterise(shape); });
     return s;
 }
 
