@@ -36,8 +36,13 @@ float DepthRule::scaleAt(const ItemMover& mover, float y) { return mover.scaleFo
 
 namespace {
 
+// Scenes keep their touch dispatcher and item mover on a root object (the
+// "Logic" one): the roots are looked at first, so that working out each
+// "depth" value of a large scene does not search all of its objects.
 template <class T>
 T* findInScene(const std::vector<GameObject*>& roots) {
+    for (GameObject* r : roots)
+        if (T* c = r->getComponent<T>()) return c;
     for (GameObject* r : roots)
         if (T* c = r->getComponentInChildren<T>(true)) return c;
     return nullptr;
