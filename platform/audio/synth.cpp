@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <numbers>
 #include <set>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/assets/disk_cache.h"
 
 namespace pb::Synth {
 namespace {
@@ -613,6 +616,7 @@ double loopSeconds(const Sound& s) {
 
 // A read description with its voices laid out and its length known.
 struct Pending::Plan {
+    std::string description;  // the sound's name and description, which its samples follow from
     Sound sound;
     std::vector<std::vector<Event>> events;  // per layer
     int64_t length = 1;
@@ -741,10 +745,40 @@ void Pending::renderQueued() {
     if (state_ == State::Queued) renderHere(l);
 }
 
+void Pending::cacheIn(std::string folder) {
+    std::lock_guard<std::mutex> l(mutex_);
+    if (state_ == State::Idle || state_ == State::Queued) cacheFolder_ = std::move(folder);
+}
+
+namespace {
+// What a cached copy is stored under: the description and this build of the
+// synthesizer (a new build may render the same description otherwise).
+std::string cacheKey(const Pending::Plan& p) {
+    return std::string("synth ") + __DATE__ + " " + __TIME__ + " " + std::to_string(kSampleRate) + "\n" +
+           p.description;
+}
+
+std::vector<int16_t> renderCached(const Pending::Plan& p, const std::string& folder) {
+    if (folder.empty()) return renderPlan(p);
+    const std::string key = cacheKey(p);
+    if (auto bytes = DiskCache::read(folder, key); bytes && bytes->size() == static_cast<size_t>(p.length) * 2) {
+        std::vector<int16_t> out(static_cast<size_t>(p.length));
+        std::memcpy(out.data(), bytes->data(), bytes->size());
+        return out;
+    }
+    std::vector<int16_t> out = renderPlan(p);
+    if (!g_quitting)
+        DiskCache::write(folder, key,
+                         std::string_view(reinterpret_cast<const char*>(out.data()), out.size() * sizeof(int16_t)));
+    return out;
+}
+}  // namespace
+
 void Pending::renderHere(std::unique_lock<std::mutex>& l) {
     state_ = State::Rendering;
+    std::string folder = cacheFolder_;
     l.unlock();
-    std::vector<int16_t> out = renderPlan(*plan_);
+    std::vector<int16_t> out = renderCached(*plan_, folder);
     l.lock();
     samples_ = std::move(out);
     plan_.reset();  // the description is not needed any more
@@ -767,7 +801,9 @@ std::shared_ptr<Pending> prepare(const ContentDoc& library, std::string_view nam
     std::string key = std::string(name) + "=" + it->dump();
     if (auto m = made.find(key); m != made.end()) return m->second;
     try {
-        auto p = std::make_shared<Pending>(planSound(readSound(*it, std::string(name))));
+        auto plan = planSound(readSound(*it, std::string(name)));
+        plan->description = key;
+        auto p = std::make_shared<Pending>(std::move(plan));
         made.emplace(std::move(key), p);
         return p;
     } catch (const SynthError& e) {

@@ -46,6 +46,11 @@ public:
 
     // The synthesizer's thread: renders when still queued.
     void renderQueued();
+    // Keeps the samples in the cache folder `folder` (see disk_cache.h):
+    // rendering reads them from there when they were made before from the
+    // same description by the same synthesizer, and stores them otherwise.
+    // Call before anything renders it (when it is loaded).
+    void cacheIn(std::string folder);
 
 private:
     void renderHere(std::unique_lock<std::mutex>& lock);
@@ -57,6 +62,7 @@ private:
     std::condition_variable done_;
     std::atomic<bool> ready_{false};
     std::vector<int16_t> samples_;
+    std::string cacheFolder_;
 };
 
 // How messages name the library file.
