@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/assets/assets.h"
+#include "platform/assets/disk_cache.h"
 #include "platform/assets/shapes.h"
 #include "platform/core/log.h"
 #include "platform/render/sdl_picture.h"
@@ -76,6 +77,37 @@ std::shared_ptr<Sprite> missingSprite(std::string name, float w, float h, const 
     return s;
 }
 
+// Pictures whose making is slow (a glyph, a large shape) keep their pixels
+// in the data folder's cache (disk_cache.h) under `key`, the full
+// description of how they are made: `make` runs only when no cached copy of
+// that description is there, and stores what it made. The folder is taken
+// now, on the loading thread; the making may run on a picture maker's.
+std::shared_ptr<render::Picture> madeLaterAndKept(std::string key, std::function<render::SurfacePtr()> make) {
+    return render::madeLater([folder = DiskCache::folderFor("pictures"), key = std::move(key), make = std::move(make)] {
+        if (auto bytes = DiskCache::read(folder, key)) {
+            if (auto surf = render::surfaceFromBytes(*bytes)) return surf;
+        }
+        render::SurfacePtr made = make();
+        if (made) DiskCache::write(folder, key, render::surfaceBytes(*made));
+        return made;
+    });
+}
+
+// What decides an emoji glyph's pixels besides the glyph: the font file as
+// it is (its size and time), its size, SDL_ttf and this build.
+const std::string& emojiKeyPrefix() {
+    static const std::string prefix = [] {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(kEmojiFont, ec);
+        auto time = std::filesystem::last_write_time(kEmojiFont, ec).time_since_epoch().count();
+        const SDL_version* ttf = TTF_Linked_Version();
+        return std::string("emoji ") + __DATE__ + " " + __TIME__ + " " + kEmojiFont + " " + std::to_string(size) +
+               " " + std::to_string(time) + " " + std::to_string(kEmojiPointSize) + " ttf " +
+               std::to_string(ttf->major) + "." + std::to_string(ttf->minor) + "." + std::to_string(ttf->patch) + "\n";
+    }();
+    return prefix;
+}
+
 // "emoji:🍎" or "emoji:🍎@1.5".
 SpritePtr loadEmoji(const std::string& name) {
     std::string glyph = name.substr(6);
@@ -101,7 +133,7 @@ SpritePtr loadEmoji(const std::string& name) {
     auto s = std::make_shared<Sprite>();
     s->name = name;
     s->widthPx = w, s->heightPx = h;
-    s->texture = render::madeLater([glyph] {
+    s->texture = madeLaterAndKept(emojiKeyPrefix() + glyph, [glyph] {
         SDL_Surface* raw = nullptr;
         {
             std::lock_guard lock(render::fontLock());
@@ -155,7 +187,7 @@ SpritePtr loadShape(const std::string& name) {
     s->pixelsPerUnit = shape.pixelsPerUnit;
     s->pivot = shape.pivot;
     for (int i = 0; i < 4; ++i) s->border[i] = shape.border[i];
-    s->texture = render::madeLater([shape] { return render::rasterise(shape); });
+    s->texture = madeLaterAndKept(render::pixelKey(shape), [shape] { return render::rasterise(shape); });
     return s;
 }
 

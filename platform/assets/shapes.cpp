@@ -4,6 +4,7 @@
 #include "platform/assets/shapes.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/core/content_values.h"
 
@@ -227,6 +228,28 @@ void fillPixels(const ShapeDesc& s, SDL_Surface* surf) {
     }
 }
 }  // namespace
+
+std::string pixelKey(const ShapeDesc& s) {
+    std::string out = std::string("shape ") + __DATE__ + " " + __TIME__;
+    auto add = [&](double v) {
+        char b[40];
+        std::snprintf(b, sizeof b, " %a", v);  // exact, so that no two values look alike
+        out += b;
+    };
+    auto addColour = [&](Colour c) {
+        for (float v : {c.r, c.g, c.b, c.a}) add(v);
+    };
+    add(static_cast<int>(s.kind));
+    add(s.width), add(s.height), add(s.radius);
+    addColour(s.fill);
+    add(static_cast<int>(s.gradient));
+    addColour(s.fillEnd);
+    addColour(s.outline);
+    add(s.outlineWidth);
+    addColour(s.light);
+    add(s.lightWidth);
+    return out;
+}
 
 SurfacePtr rasterise(const ShapeDesc& s) {
     SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, SDL_PIXELFORMAT_RGBA32));

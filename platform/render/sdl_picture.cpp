@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -197,6 +198,32 @@ SurfacePtr toRgba(SDL_Surface* s) {
     SurfacePtr out(SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0));
     SDL_FreeSurface(s);
     return out;
+}
+
+std::string surfaceBytes(const SDL_Surface& s) {
+    std::string out(8 + static_cast<size_t>(s.w) * s.h * 4, '\0');
+    const uint32_t size[2] = {static_cast<uint32_t>(s.w), static_cast<uint32_t>(s.h)};
+    std::memcpy(out.data(), size, 8);
+    for (int y = 0; y < s.h; ++y)
+        std::memcpy(out.data() + 8 + static_cast<size_t>(y) * s.w * 4,
+                    static_cast<const Uint8*>(s.pixels) + static_cast<size_t>(y) * s.pitch, static_cast<size_t>(s.w) * 4);
+    return out;
+}
+
+SurfacePtr surfaceFromBytes(std::string_view bytes) {
+    uint32_t size[2] = {0, 0};
+    if (bytes.size() < 8) return nullptr;
+    std::memcpy(size, bytes.data(), 8);
+    if (size[0] < 1 || size[1] < 1 || size[0] > 16384 || size[1] > 16384 ||
+        bytes.size() != 8 + static_cast<size_t>(size[0]) * size[1] * 4)
+        return nullptr;
+    const int w = static_cast<int>(size[0]), h = static_cast<int>(size[1]);
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!s) return nullptr;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                    bytes.data() + 8 + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
+    return s;
 }
 
 SurfacePtr checkerSurface(int w, int h) {

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "platform/assets/assets.h"
 
@@ -97,5 +99,9 @@ SurfacePtr checkerSurface(int w, int h);
 SurfacePtr discSurface(int size);
 // Converts any surface to RGBA32 and frees the original (null in, null out).
 SurfacePtr toRgba(SDL_Surface* s);
+// An RGBA32 surface as bytes (its width and height, then its rows) and back;
+// null from bytes that do not make a whole surface.
+std::string surfaceBytes(const SDL_Surface& s);
+SurfacePtr surfaceFromBytes(std::string_view bytes);
 
 }  // namespace pb::render
