@@ -273,18 +273,6 @@ int main(int argc, char** argv) {
     // Runs that step fixed frames time the adverts by them too, so a script
     // (the monkey's among them) replays the same.
     ads::HouseWorker::useFrameClock(opt.headless || script);
-    // A run with a window opens the sound device before the first scene
-    // loads, so that its sounds are synthesized on the synthesizer's thread
-    // while the scene loads and the window opens, and the first frame never
-    // waits for its music (which starts as soon as it is ready).
-    const bool windowed = !opt.headless && opt.monkeySeconds <= 0;
-    struct SoundDevice {
-        bool open = false;
-        ~SoundDevice() {
-            if (open) Audio::closeDevice();
-        }
-    } sound;
-    if (windowed) sound.open = Audio::openDevice();
     std::unique_ptr<World> owned = makeGameWorld();
     World& world = *owned;
     InputSystem& input = *world.system<InputSystem>();
@@ -333,6 +321,7 @@ int main(int argc, char** argv) {
     // Scripted fingers replace the mouse and touch screen; the window still
     // answers its close button.
     window->attach(world, !scripted);
+    Audio::openDevice();
     int status = 0;
     bool closed = false;
     for (long long frame = 1; opt.frames < 0 || frame <= opt.frames; ++frame) {
@@ -351,7 +340,6 @@ int main(int argc, char** argv) {
     AppLifecycle::setBackgroundHandler({});
     window->detach(world);
     Audio::closeDevice();
-    sound.open = false;
     if (!writeAtExit(world, opt)) status = 1;
     return status;
 }
