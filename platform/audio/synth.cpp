@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <set>
@@ -674,10 +675,14 @@ public:
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
     }
-    void push(std::weak_ptr<Pending> p) {
+    void push(std::weak_ptr<Pending> p, bool first) {
         std::lock_guard<std::mutex> l(mutex_);
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        queue_.push_back(std::move(p));
+        // A sound queued twice is rendered once: the later turn finds it done.
+        if (first)
+            queue_.push_front(std::move(p));
+        else
+            queue_.push_back(std::move(p));
         wake_.notify_one();
     }
 
@@ -721,13 +726,13 @@ Pending::Pending(std::unique_ptr<Plan> plan)
     : plan_(std::move(plan)), count_(static_cast<size_t>(plan_->length)), loop_(plan_->sound.loop) {}
 Pending::~Pending() = default;
 
-void Pending::renderSoon() {
+void Pending::renderSoon(bool first) {
     {
         std::lock_guard<std::mutex> l(mutex_);
-        if (state_ != State::Idle) return;
+        if (state_ == State::Rendering || state_ == State::Done || (state_ == State::Queued && !first)) return;
         state_ = State::Queued;
     }
-    synthThread().push(weak_from_this());
+    synthThread().push(weak_from_this(), first);
 }
 
 const std::vector<int16_t>& Pending::samples() {
@@ -748,6 +753,19 @@ void Pending::renderQueued() {
 void Pending::cacheIn(std::string folder) {
     std::lock_guard<std::mutex> l(mutex_);
     if (state_ == State::Idle || state_ == State::Queued) cacheFolder_ = std::move(folder);
+}
+
+namespace {
+std::string cacheKey(const Pending::Plan& p);
+}  // namespace
+
+bool Pending::readyOrCached() {
+    if (ready()) return true;
+    std::lock_guard<std::mutex> l(mutex_);
+    if (state_ == State::Done) return true;
+    if (!plan_ || cacheFolder_.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(DiskCache::pathFor(cacheFolder_, cacheKey(*plan_)), ec);
 }
 
 namespace {
