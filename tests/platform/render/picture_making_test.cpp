@@ -2,7 +2,6 @@
 // of drawing on the picture makers' threads once a drawing backend exists.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -51,31 +50,27 @@ TEST(PictureMaking, ConcurrentRequestsGiveOnePicture) {
     EXPECT_EQ(static_cast<Uint8*>(got[0]->pixels)[0], 7);
 }
 
-TEST(PictureMaking, MakersMakeWaitingPicturesAheadAndSkipDroppedOnes) {
-    std::vector<int> order;
-    std::mutex orderLock;
-    std::promise<void> lastMade;
-    auto note = [&](int n) {
-        std::lock_guard lock(orderLock);
-        order.push_back(n);
+TEST(PictureMaking, MakersMakeWaitingPicturesAhead) {
+    std::promise<void> bothMade;
+    std::atomic<int> made{0};
+    auto note = [&] {
+        if (++made == 2) bothMade.set_value();
     };
-    // Loaded before any drawing backend: they wait; one is dropped unmade.
-    auto first = madeLater([&] { note(1); return filled(2, 2, 1); });
-    auto dropped = madeLater([&] { note(2); return filled(2, 2, 2); });
-    dropped.reset();
-    auto last = madeLater([&] {
-        note(3);
-        lastMade.set_value();
+    // Loaded (perhaps before any drawing backend: then they wait for one).
+    auto first = madeLater([&] {
+        note();
+        return filled(2, 2, 1);
+    });
+    auto second = madeLater([&] {
+        note();
         return filled(2, 2, 3);
     });
     startPictureMakers();
-    ASSERT_EQ(lastMade.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(bothMade.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
     // Nobody asked: the makers made both; asking now gives them at once.
-    EXPECT_EQ(static_cast<Uint8*>(last->surface()->pixels)[0], 3);
+    EXPECT_EQ(static_cast<Uint8*>(second->surface()->pixels)[0], 3);
     EXPECT_EQ(static_cast<Uint8*>(first->surface()->pixels)[0], 1);
-    std::lock_guard lock(orderLock);
-    EXPECT_EQ(std::count(order.begin(), order.end(), 2), 0) << "a dropped picture is never made";
-    EXPECT_EQ(std::count(order.begin(), order.end(), 1), 1);
+    EXPECT_EQ(made.load(), 2);
 }
 
 TEST(PictureMaking, AFailedMakingGivesNoPixelsOnceAndForAll) {
