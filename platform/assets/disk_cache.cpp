@@ -91,7 +91,8 @@ std::optional<std::string> read(const std::string& folder, std::string_view desc
                  getNumber(in, kHeader + descLen, bodyLen) && getNumber(in, kHeader + descLen + 8, sum);
     const size_t bodyAt = kHeader + static_cast<size_t>(descLen) + 16;
     whole = whole && bodyAt <= in.size() && bodyLen == in.size() - bodyAt;
-    if (whole && in.substr(kHeader, descLen) != description) return std::nullopt;  // another description's file
+    if (whole && in.substr(kHeader, descLen) != description)
+        return std::nullopt;  // another description's file
     std::string_view body = whole ? in.substr(bodyAt) : std::string_view{};
     if (!whole || checksum(description, body) != sum) {
         std::error_code ec;
@@ -116,8 +117,9 @@ bool write(const std::string& folder, std::string_view description, std::string_
     // A name of its own for each writer, so that two writing at once never
     // mix their bytes; the last one moved into place wins (both are whole).
     static std::atomic<unsigned> serial{0};
-    const std::string temp = path + ".tmp" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) +
-                             "-" + std::to_string(serial++);
+    const std::string temp = path + ".tmp" +
+                             std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) + "-" +
+                             std::to_string(serial++);
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(head.data(), static_cast<std::streamsize>(head.size()));

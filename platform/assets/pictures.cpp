@@ -83,14 +83,15 @@ std::shared_ptr<Sprite> missingSprite(std::string name, float w, float h, const 
 // that description is there, and stores what it made. The folder is taken
 // now, on the loading thread; the making may run on a picture maker's.
 std::shared_ptr<render::Picture> madeLaterAndKept(std::string key, std::function<render::SurfacePtr()> make) {
-    return render::madeLater([folder = DiskCache::folderFor("pictures"), key = std::move(key), make = std::move(make)] {
-        if (auto bytes = DiskCache::read(folder, key)) {
-            if (auto surf = render::surfaceFromBytes(*bytes)) return surf;
-        }
-        render::SurfacePtr made = make();
-        if (made) DiskCache::write(folder, key, render::surfaceBytes(*made));
-        return made;
-    });
+    return render::madeLater(
+        [folder = DiskCache::folderFor("pictures"), key = std::move(key), make = std::move(make)] {
+            if (auto bytes = DiskCache::read(folder, key)) {
+                if (auto surf = render::surfaceFromBytes(*bytes)) return surf;
+            }
+            render::SurfacePtr made = make();
+            if (made) DiskCache::write(folder, key, render::surfaceBytes(*made));
+            return made;
+        });
 }
 
 // What decides an emoji glyph's pixels besides the glyph: the font file as
@@ -101,9 +102,10 @@ const std::string& emojiKeyPrefix() {
         auto size = std::filesystem::file_size(kEmojiFont, ec);
         auto time = std::filesystem::last_write_time(kEmojiFont, ec).time_since_epoch().count();
         const SDL_version* ttf = TTF_Linked_Version();
-        return std::string("emoji ") + __DATE__ + " " + __TIME__ + " " + kEmojiFont + " " + std::to_string(size) +
-               " " + std::to_string(time) + " " + std::to_string(kEmojiPointSize) + " ttf " +
-               std::to_string(ttf->major) + "." + std::to_string(ttf->minor) + "." + std::to_string(ttf->patch) + "\n";
+        return std::string("emoji ") + __DATE__ + " " + __TIME__ + " " + kEmojiFont + " " +
+               std::to_string(size) + " " + std::to_string(time) + " " + std::to_string(kEmojiPointSize) +
+               " ttf " + std::to_string(ttf->major) + "." + std::to_string(ttf->minor) + "." +
+               std::to_string(ttf->patch) + "\n";
     }();
     return prefix;
 }

@@ -255,9 +255,15 @@ SurfacePtr rasterise(const ShapeDesc& s) {
     SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, SDL_PIXELFORMAT_RGBA32));
     if (!surf) return nullptr;
     switch (s.kind) {
-        case ShapeKind::Rect: fillPixels<ShapeKind::Rect>(s, surf.get()); break;
-        case ShapeKind::RoundedRect: fillPixels<ShapeKind::RoundedRect>(s, surf.get()); break;
-        case ShapeKind::Ellipse: fillPixels<ShapeKind::Ellipse>(s, surf.get()); break;
+        case ShapeKind::Rect:
+            fillPixels<ShapeKind::Rect>(s, surf.get());
+            break;
+        case ShapeKind::RoundedRect:
+            fillPixels<ShapeKind::RoundedRect>(s, surf.get());
+            break;
+        case ShapeKind::Ellipse:
+            fillPixels<ShapeKind::Ellipse>(s, surf.get());
+            break;
     }
     return surf;
 }

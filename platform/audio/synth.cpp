@@ -729,7 +729,8 @@ Pending::~Pending() = default;
 void Pending::renderSoon(bool first) {
     {
         std::lock_guard<std::mutex> l(mutex_);
-        if (state_ == State::Rendering || state_ == State::Done || (state_ == State::Queued && !first)) return;
+        if (state_ == State::Rendering || state_ == State::Done || (state_ == State::Queued && !first))
+            return;
         state_ = State::Queued;
     }
     synthThread().push(weak_from_this(), first);
@@ -779,15 +780,17 @@ std::string cacheKey(const Pending::Plan& p) {
 std::vector<int16_t> renderCached(const Pending::Plan& p, const std::string& folder) {
     if (folder.empty()) return renderPlan(p);
     const std::string key = cacheKey(p);
-    if (auto bytes = DiskCache::read(folder, key); bytes && bytes->size() == static_cast<size_t>(p.length) * 2) {
+    if (auto bytes = DiskCache::read(folder, key);
+        bytes && bytes->size() == static_cast<size_t>(p.length) * 2) {
         std::vector<int16_t> out(static_cast<size_t>(p.length));
         std::memcpy(out.data(), bytes->data(), bytes->size());
         return out;
     }
     std::vector<int16_t> out = renderPlan(p);
     if (!g_quitting)
-        DiskCache::write(folder, key,
-                         std::string_view(reinterpret_cast<const char*>(out.data()), out.size() * sizeof(int16_t)));
+        DiskCache::write(
+            folder, key,
+            std::string_view(reinterpret_cast<const char*>(out.data()), out.size() * sizeof(int16_t)));
     return out;
 }
 }  // namespace

@@ -206,7 +206,8 @@ std::string surfaceBytes(const SDL_Surface& s) {
     std::memcpy(out.data(), size, 8);
     for (int y = 0; y < s.h; ++y)
         std::memcpy(out.data() + 8 + static_cast<size_t>(y) * s.w * 4,
-                    static_cast<const Uint8*>(s.pixels) + static_cast<size_t>(y) * s.pitch, static_cast<size_t>(s.w) * 4);
+                    static_cast<const Uint8*>(s.pixels) + static_cast<size_t>(y) * s.pitch,
+                    static_cast<size_t>(s.w) * 4);
     return out;
 }
 

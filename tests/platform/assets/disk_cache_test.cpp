@@ -87,7 +87,8 @@ TEST(DiskCache, WritersAtOnceLeaveOneWholeFile) {
     const std::string folder = DiskCache::folderFor("things");
     std::vector<std::thread> writers;
     for (int i = 0; i < 6; ++i)
-        writers.emplace_back([&, i] { DiskCache::write(folder, "shared", std::string(200000, static_cast<char>('a' + i))); });
+        writers.emplace_back(
+            [&, i] { DiskCache::write(folder, "shared", std::string(200000, static_cast<char>('a' + i))); });
     for (auto& t : writers) t.join();
     auto got = DiskCache::read(folder, "shared");
     ASSERT_TRUE(got);
@@ -102,7 +103,8 @@ TEST(SoundCache, ASynthesizedSoundStoresItsSamplesInTheCacheFolder) {
     test::Scenario s;
     const std::string folder = DiskCache::folderFor("sounds");
     // A description of this test's own, so no other test has rendered it.
-    const std::string library = R"({"sounds": {"cached ping": {"layers": [{"duration": 0.137, "freq": 612}]}}})";
+    const std::string library =
+        R"({"sounds": {"cached ping": {"layers": [{"duration": 0.137, "freq": 612}]}}})";
     auto doc = ContentDoc::parse(library, Synth::kLibraryLabel, nullptr);
     ASSERT_TRUE(doc);
     std::string error;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "harness/scenario.h"
-#include "platform/render/image.h"
 #include "platform/assets/shapes.h"
+#include "platform/render/image.h"
 
 using namespace pb;
 namespace fs = std::filesystem;
@@ -273,8 +273,8 @@ TEST(PictureCache, ADamagedCachedPictureIsMadeAgain) {
     for (auto& e : fs::directory_iterator(cache)) files.push_back(e.path());
     ASSERT_EQ(files.size(), 1u);
     const auto whole = fs::file_size(files[0]);
-    for (const std::string& damage :
-         std::vector<std::string>{"", "PBCACHE1 but nothing after", std::string(static_cast<size_t>(whole), 'x')}) {
+    for (const std::string& damage : std::vector<std::string>{"", "PBCACHE1 but nothing after",
+                                                              std::string(static_cast<size_t>(whole), 'x')}) {
         std::ofstream(files[0], std::ios::binary | std::ios::trunc) << damage;
         Assets::clearCache();
         auto px = spritePixels(*Assets::sprite("shape:dot"));
