@@ -3,7 +3,9 @@
 // presents one frame: both run as fresh processes, taking turns, and the
 // figures are the medians. Target: the game within 1.3x of the bare program.
 // Both use the same drivers (SDL_VIDEODRIVER=offscreen and SDL_AUDIODRIVER=dummy
-// unless the environment sets them).
+// unless the environment sets them). The game's turns share one fresh data
+// folder: the first is a first start (nothing in the data folder's caches of
+// pictures and sounds yet), printed apart; the median is of them all.
 // Usage: bench_startup [RUNS]   (bench_startup --bare is the bare program)
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
            1);
     setenv("SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy", 1);
     auto data = std::filesystem::temp_directory_path() / "pebble-bench-startup";
+    std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
     std::vector<double> game, sdl;
     for (int i = 0; i < runs; ++i) {
@@ -100,6 +103,7 @@ int main(int argc, char** argv) {
                 std::getenv("SDL_VIDEODRIVER"), std::getenv("SDL_AUDIODRIVER"));
     std::printf("  bare SDL program (window 1280x723, renderer, mixer, one frame): %.3f s\n", b);
     std::printf("  pebblestreet --frames 1:                                      %.3f s\n", g);
+    std::printf("  pebblestreet --frames 1, its first start (empty caches):      %.3f s\n", game.front());
     std::printf("  ratio %.2fx (target at most %.1fx: %s)\n", g / b, kTarget,
                 g / b <= kTarget ? "met" : "MISSED");
     return 0;

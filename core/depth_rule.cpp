@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 
 #include "core/interactable.h"
 #include "core/item_mover.h"
@@ -36,10 +37,19 @@ float DepthRule::scaleAt(const ItemMover& mover, float y) { return mover.scaleFo
 
 namespace {
 
+// Scenes keep their touch dispatcher and item mover near the top (on the
+// "Logic" object, a root or a child of the building's logic): the scene is
+// searched level by level, so that working out each "depth" value of a
+// large room does not search all of its objects first.
 template <class T>
 T* findInScene(const std::vector<GameObject*>& roots) {
-    for (GameObject* r : roots)
-        if (T* c = r->getComponentInChildren<T>(true)) return c;
+    std::deque<const GameObject*> queue(roots.begin(), roots.end());
+    while (!queue.empty()) {
+        const GameObject* g = queue.front();
+        queue.pop_front();
+        if (T* c = g->getComponent<T>()) return c;
+        for (const Transform* child : g->transform().children()) queue.push_back(&child->gameObject());
+    }
     return nullptr;
 }
 

@@ -1,6 +1,8 @@
 // Pictures by name: emoji glyphs, drawn shapes and PNG files. Only their
-// sizes are needed headless; their pixels are made when first drawn (shapes
-// at load time), so tests and tools never need a window.
+// sizes are needed headless; the pixels of glyphs and shapes are made when
+// first wanted, ahead of drawing on the picture makers' threads once a
+// window draws (see sdl_picture.h), so loading a scene never waits for them
+// and tests and tools never need a window.
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/assets/assets.h"
+#include "platform/assets/disk_cache.h"
 #include "platform/assets/shapes.h"
 #include "platform/core/log.h"
 #include "platform/render/sdl_picture.h"
@@ -34,6 +37,7 @@ constexpr const char* kEmojiFont = "/usr/share/fonts/truetype/noto/NotoColorEmoj
 constexpr int kEmojiPointSize = 109;  // the font's native bitmap strike
 constexpr float kEmojiWidth = 136, kEmojiHeight = 128;
 
+// The emoji font, opened once; call with fontLock() held.
 TTF_Font* emojiFont() {
     static TTF_Font* font = [] {
         if (!TTF_WasInit() && TTF_Init() != 0) {
@@ -73,6 +77,39 @@ std::shared_ptr<Sprite> missingSprite(std::string name, float w, float h, const 
     return s;
 }
 
+// Pictures whose making is slow (a glyph, a large shape) keep their pixels
+// in the data folder's cache (disk_cache.h) under `key`, the full
+// description of how they are made: `make` runs only when no cached copy of
+// that description is there, and stores what it made. The folder is taken
+// now, on the loading thread; the making may run on a picture maker's.
+std::shared_ptr<render::Picture> madeLaterAndKept(std::string key, std::function<render::SurfacePtr()> make) {
+    return render::madeLater(
+        [folder = DiskCache::folderFor("pictures"), key = std::move(key), make = std::move(make)] {
+            if (auto bytes = DiskCache::read(folder, key)) {
+                if (auto surf = render::surfaceFromBytes(*bytes)) return surf;
+            }
+            render::SurfacePtr made = make();
+            if (made) DiskCache::write(folder, key, render::surfaceBytes(*made));
+            return made;
+        });
+}
+
+// What decides an emoji glyph's pixels besides the glyph: the font file as
+// it is (its size and time), its size, SDL_ttf and this build.
+const std::string& emojiKeyPrefix() {
+    static const std::string prefix = [] {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(kEmojiFont, ec);
+        auto time = std::filesystem::last_write_time(kEmojiFont, ec).time_since_epoch().count();
+        const SDL_version* ttf = TTF_Linked_Version();
+        return std::string("emoji ") + __DATE__ + " " + __TIME__ + " " + kEmojiFont + " " +
+               std::to_string(size) + " " + std::to_string(time) + " " + std::to_string(kEmojiPointSize) +
+               " ttf " + std::to_string(ttf->major) + "." + std::to_string(ttf->minor) + "." +
+               std::to_string(ttf->patch) + "\n";
+    }();
+    return prefix;
+}
+
 // "emoji:🍎" or "emoji:🍎@1.5".
 SpritePtr loadEmoji(const std::string& name) {
     std::string glyph = name.substr(6);
@@ -88,14 +125,22 @@ SpritePtr loadEmoji(const std::string& name) {
     }
     float w = kEmojiWidth * scale, h = kEmojiHeight * scale;
     uint32_t cp = firstCodePoint(glyph);
-    TTF_Font* font = emojiFont();
-    if (!font || cp == 0 || !TTF_GlyphIsProvided32(font, cp))
-        return missingSprite(name, w, h, "no emoji glyph for \"" + name + "\"");
+    bool provided = false;
+    {
+        std::lock_guard lock(render::fontLock());
+        TTF_Font* font = emojiFont();
+        provided = font && cp != 0 && TTF_GlyphIsProvided32(font, cp);
+    }
+    if (!provided) return missingSprite(name, w, h, "no emoji glyph for \"" + name + "\"");
     auto s = std::make_shared<Sprite>();
     s->name = name;
     s->widthPx = w, s->heightPx = h;
-    s->texture = std::make_shared<render::Picture>([glyph] {
-        SDL_Surface* raw = TTF_RenderUTF8_Blended(emojiFont(), glyph.c_str(), SDL_Color{255, 255, 255, 255});
+    s->texture = madeLaterAndKept(emojiKeyPrefix() + glyph, [glyph] {
+        SDL_Surface* raw = nullptr;
+        {
+            std::lock_guard lock(render::fontLock());
+            raw = TTF_RenderUTF8_Blended(emojiFont(), glyph.c_str(), SDL_Color{255, 255, 255, 255});
+        }
         return render::toRgba(raw);
     });
     return s;
@@ -144,7 +189,7 @@ SpritePtr loadShape(const std::string& name) {
     s->pixelsPerUnit = shape.pixelsPerUnit;
     s->pivot = shape.pivot;
     for (int i = 0; i < 4; ++i) s->border[i] = shape.border[i];
-    s->texture = std::make_shared<render::Picture>(render::rasterise(shape));
+    s->texture = madeLaterAndKept(render::pixelKey(shape), [shape] { return render::rasterise(shape); });
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/assets/shapes.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/core/content_values.h"
 
@@ -126,26 +127,32 @@ ShapeDesc readShape(const Json& j) {
     return s;
 }
 
+// Length of (x, y). The values here are pixel distances, far from
+// overflow, so a plain square root does what std::hypot does at a fraction
+// of its cost (rasterising calls this for every pixel up to three times).
+inline float length(float x, float y) { return std::sqrt(x * x + y * y); }
+
 // Signed distance from a point (shape centre at the origin, y up) to the
 // shape's edge: negative inside.
-float distance(const ShapeDesc& s, float px, float py, float inset) {
+template <ShapeKind K>
+inline float distanceOf(const ShapeDesc& s, float px, float py, float inset) {
     float hw = s.width * 0.5f - inset, hh = s.height * 0.5f - inset;
     if (hw <= 0 || hh <= 0) return 1e9f;
     float ax = std::abs(px), ay = std::abs(py);
-    switch (s.kind) {
+    switch (K) {
         case ShapeKind::Rect: {
             float qx = ax - hw, qy = ay - hh;
-            return std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f);
+            return length(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f);
         }
         case ShapeKind::RoundedRect: {
             float r = std::max(0.f, std::min(s.radius - inset, std::min(hw, hh)));
             float qx = ax - hw + r, qy = ay - hh + r;
-            return std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f) - r;
+            return length(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f) - r;
         }
         case ShapeKind::Ellipse: {
             // A close approximation of the true distance to an ellipse.
-            float k0 = std::hypot(ax / hw, ay / hh);
-            float k1 = std::hypot(ax / (hw * hw), ay / (hh * hh));
+            float k0 = length(ax / hw, ay / hh);
+            float k1 = length(ax / (hw * hw), ay / (hh * hh));
             if (k1 <= 1e-9f) return -std::min(hw, hh);
             return k0 * (k0 - 1.f) / k1;
         }
@@ -154,7 +161,8 @@ float distance(const ShapeDesc& s, float px, float py, float inset) {
 }
 
 Colour mix(Colour a, Colour b, float t) { return Colour::lerp(a, b, std::clamp(t, 0.f, 1.f)); }
-Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+// 0..1 to 0..255, rounded to nearest (the value is never negative here).
+Uint8 byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 }  // namespace
 
 std::map<std::string, ShapeDesc> readShapes(const ContentDoc& doc, std::string* error) {
@@ -183,30 +191,33 @@ std::map<std::string, ShapeDesc> parseShapesFile(const std::string& jsonText, co
     return doc ? readShapes(*doc, error) : std::map<std::string, ShapeDesc>{};
 }
 
-SurfacePtr rasterise(const ShapeDesc& s) {
-    SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, SDL_PIXELFORMAT_RGBA32));
-    if (!surf) return nullptr;
+namespace {
+// The pixels of one kind of shape: `distanceOf` inlined for that kind, so the
+// loop over every pixel does no switching or calls.
+template <ShapeKind K>
+void fillPixels(const ShapeDesc& s, SDL_Surface* surf) {
     const float ow = s.outlineWidth, lw = s.lightWidth;
     for (int y = 0; y < s.height; ++y) {
         Uint8* row = static_cast<Uint8*>(surf->pixels) + y * surf->pitch;
         float py = s.height * 0.5f - (y + 0.5f);
+        Colour rowFill = s.fill;
+        if (s.gradient == GradientDir::Vertical)
+            rowFill = mix(s.fill, s.fillEnd, s.height > 1 ? static_cast<float>(y) / (s.height - 1) : 0);
         for (int x = 0; x < s.width; ++x) {
             float px = (x + 0.5f) - s.width * 0.5f;
-            float d = distance(s, px, py, 0);
+            float d = distanceOf<K>(s, px, py, 0);
             float coverage = std::clamp(0.5f - d, 0.f, 1.f);
-            Colour c = s.fill;
-            if (s.gradient == GradientDir::Vertical)
-                c = mix(s.fill, s.fillEnd, s.height > 1 ? static_cast<float>(y) / (s.height - 1) : 0);
-            else if (s.gradient == GradientDir::Horizontal)
+            Colour c = rowFill;
+            if (s.gradient == GradientDir::Horizontal)
                 c = mix(s.fill, s.fillEnd, s.width > 1 ? static_cast<float>(x) / (s.width - 1) : 0);
             float inner = 1;
             if (ow > 0) {
-                inner = std::clamp(0.5f - distance(s, px, py, ow), 0.f, 1.f);
+                inner = std::clamp(0.5f - distanceOf<K>(s, px, py, ow), 0.f, 1.f);
                 c = mix(s.outline, c, inner);
             }
             if (lw > 0) {
                 // Inside the filling, but within `lw` below its top edge.
-                float above = distance(s, px, py + lw, ow);
+                float above = distanceOf<K>(s, px, py + lw, ow);
                 float band = std::clamp(0.5f + above, 0.f, 1.f) * inner;
                 Colour lit{s.light.r, s.light.g, s.light.b, c.a};
                 c = mix(c, lit, band * s.light.a);
@@ -214,6 +225,45 @@ SurfacePtr rasterise(const ShapeDesc& s) {
             Uint8* p = row + x * 4;
             p[0] = byte(c.r), p[1] = byte(c.g), p[2] = byte(c.b), p[3] = byte(c.a * coverage);
         }
+    }
+}
+}  // namespace
+
+std::string pixelKey(const ShapeDesc& s) {
+    std::string out = std::string("shape ") + __DATE__ + " " + __TIME__;
+    auto add = [&](double v) {
+        char b[40];
+        std::snprintf(b, sizeof b, " %a", v);  // exact, so that no two values look alike
+        out += b;
+    };
+    auto addColour = [&](Colour c) {
+        for (float v : {c.r, c.g, c.b, c.a}) add(v);
+    };
+    add(static_cast<int>(s.kind));
+    add(s.width), add(s.height), add(s.radius);
+    addColour(s.fill);
+    add(static_cast<int>(s.gradient));
+    addColour(s.fillEnd);
+    addColour(s.outline);
+    add(s.outlineWidth);
+    addColour(s.light);
+    add(s.lightWidth);
+    return out;
+}
+
+SurfacePtr rasterise(const ShapeDesc& s) {
+    SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, s.width, s.height, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!surf) return nullptr;
+    switch (s.kind) {
+        case ShapeKind::Rect:
+            fillPixels<ShapeKind::Rect>(s, surf.get());
+            break;
+        case ShapeKind::RoundedRect:
+            fillPixels<ShapeKind::RoundedRect>(s, surf.get());
+            break;
+        case ShapeKind::Ellipse:
+            fillPixels<ShapeKind::Ellipse>(s, surf.get());
+            break;
     }
     return surf;
 }

@@ -38,5 +38,9 @@ std::map<std::string, ShapeDesc> parseShapesFile(const std::string& jsonText, co
                                                  std::string* error);
 // The shape's pixels (RGBA32, straight alpha).
 SurfacePtr rasterise(const ShapeDesc& s);
+// Everything that decides the shape's pixels, as text: every field of the
+// description and this build of the rasteriser. Equal texts give equal
+// pixels (the key of a shape's cached pixels).
+std::string pixelKey(const ShapeDesc& s);
 
 }  // namespace pb::render

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/assets/assets.h"
+#include "platform/assets/disk_cache.h"
 #include "platform/audio/clip_data.h"
 #include "platform/audio/synth.h"
 #include "platform/core/content_file.h"
@@ -142,6 +143,7 @@ std::optional<std::string> load(AudioClip& clip, std::string_view name) {
         if (!pending) return error;
         clip.length = static_cast<float>(static_cast<double>(pending->sampleCount()) / Synth::kSampleRate);
         data->loop = pending->loop();
+        pending->cacheIn(DiskCache::folderFor("sounds"));
         data->synth = pending;
         audio_detail::offerToDevice(pending);
     } else if (endsWith(name, ".wav") || endsWith(name, ".ogg")) {

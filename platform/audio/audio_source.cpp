@@ -80,11 +80,18 @@ void setBackend(std::unique_ptr<AudioBackend> b) {
 bool openDevice() {
     if (audio_detail::isMixerBackend(backend())) return true;
     // Music that started before the device opened (the first scene loads
-    // before the window) is heard from the device's first moment: it is
-    // rendered now, before the device starts playing, rather than on the
-    // synthesizer's thread.
+    // before the window) is heard from the device's first moment when its
+    // samples are in the cache: they are read now, before the device starts
+    // playing. Music still to be synthesized is put first on the
+    // synthesizer's thread and starts as soon as it is ready, so that the
+    // first frame never waits for it.
     for (AudioSource* s : backend().playingMainSounds())
-        if (auto* d = s->clip ? audio_detail::dataOf(*s->clip) : nullptr; d && d->synth) d->synth->samples();
+        if (auto* d = s->clip ? audio_detail::dataOf(*s->clip) : nullptr; d && d->synth) {
+            if (d->synth->readyOrCached())
+                d->synth->samples();
+            else
+                d->synth->renderSoon(/*first=*/true);
+        }
     auto mixer = audio_detail::openMixerBackend();
     if (!mixer) return false;
     setBackend(std::move(mixer));

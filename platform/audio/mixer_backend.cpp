@@ -181,7 +181,7 @@ private:
         ClipData* d = dataOf(*c);
         if (d && d->synth && !d->synth->ready() && d->deviceOpening != opening_ &&
             d->synth->sampleCount() > kRenderOnPlaySamples) {
-            d->synth->renderSoon();
+            d->synth->renderSoon(/*first=*/true);  // wanted now: before sounds merely loaded
             waiting_.push_back(Waiting{&s, main, scale, c});
             return;
         }

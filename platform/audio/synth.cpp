@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <numbers>
 #include <set>
 #include <stdexcept>
 #include <thread>
+
+#include "platform/assets/disk_cache.h"
 
 namespace pb::Synth {
 namespace {
@@ -613,6 +617,7 @@ double loopSeconds(const Sound& s) {
 
 // A read description with its voices laid out and its length known.
 struct Pending::Plan {
+    std::string description;  // the sound's name and description, which its samples follow from
     Sound sound;
     std::vector<std::vector<Event>> events;  // per layer
     int64_t length = 1;
@@ -670,10 +675,14 @@ public:
         wake_.notify_all();
         if (thread_.joinable()) thread_.join();
     }
-    void push(std::weak_ptr<Pending> p) {
+    void push(std::weak_ptr<Pending> p, bool first) {
         std::lock_guard<std::mutex> l(mutex_);
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
-        queue_.push_back(std::move(p));
+        // A sound queued twice is rendered once: the later turn finds it done.
+        if (first)
+            queue_.push_front(std::move(p));
+        else
+            queue_.push_back(std::move(p));
         wake_.notify_one();
     }
 
@@ -717,13 +726,14 @@ Pending::Pending(std::unique_ptr<Plan> plan)
     : plan_(std::move(plan)), count_(static_cast<size_t>(plan_->length)), loop_(plan_->sound.loop) {}
 Pending::~Pending() = default;
 
-void Pending::renderSoon() {
+void Pending::renderSoon(bool first) {
     {
         std::lock_guard<std::mutex> l(mutex_);
-        if (state_ != State::Idle) return;
+        if (state_ == State::Rendering || state_ == State::Done || (state_ == State::Queued && !first))
+            return;
         state_ = State::Queued;
     }
-    synthThread().push(weak_from_this());
+    synthThread().push(weak_from_this(), first);
 }
 
 const std::vector<int16_t>& Pending::samples() {
@@ -741,10 +751,55 @@ void Pending::renderQueued() {
     if (state_ == State::Queued) renderHere(l);
 }
 
+void Pending::cacheIn(std::string folder) {
+    std::lock_guard<std::mutex> l(mutex_);
+    if (state_ == State::Idle || state_ == State::Queued) cacheFolder_ = std::move(folder);
+}
+
+namespace {
+std::string cacheKey(const Pending::Plan& p);
+}  // namespace
+
+bool Pending::readyOrCached() {
+    if (ready()) return true;
+    std::lock_guard<std::mutex> l(mutex_);
+    if (state_ == State::Done) return true;
+    if (!plan_ || cacheFolder_.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(DiskCache::pathFor(cacheFolder_, cacheKey(*plan_)), ec);
+}
+
+namespace {
+// What a cached copy is stored under: the description and this build of the
+// synthesizer (a new build may render the same description otherwise).
+std::string cacheKey(const Pending::Plan& p) {
+    return std::string("synth ") + __DATE__ + " " + __TIME__ + " " + std::to_string(kSampleRate) + "\n" +
+           p.description;
+}
+
+std::vector<int16_t> renderCached(const Pending::Plan& p, const std::string& folder) {
+    if (folder.empty()) return renderPlan(p);
+    const std::string key = cacheKey(p);
+    if (auto bytes = DiskCache::read(folder, key);
+        bytes && bytes->size() == static_cast<size_t>(p.length) * 2) {
+        std::vector<int16_t> out(static_cast<size_t>(p.length));
+        std::memcpy(out.data(), bytes->data(), bytes->size());
+        return out;
+    }
+    std::vector<int16_t> out = renderPlan(p);
+    if (!g_quitting)
+        DiskCache::write(
+            folder, key,
+            std::string_view(reinterpret_cast<const char*>(out.data()), out.size() * sizeof(int16_t)));
+    return out;
+}
+}  // namespace
+
 void Pending::renderHere(std::unique_lock<std::mutex>& l) {
     state_ = State::Rendering;
+    std::string folder = cacheFolder_;
     l.unlock();
-    std::vector<int16_t> out = renderPlan(*plan_);
+    std::vector<int16_t> out = renderCached(*plan_, folder);
     l.lock();
     samples_ = std::move(out);
     plan_.reset();  // the description is not needed any more
@@ -767,7 +822,9 @@ std::shared_ptr<Pending> prepare(const ContentDoc& library, std::string_view nam
     std::string key = std::string(name) + "=" + it->dump();
     if (auto m = made.find(key); m != made.end()) return m->second;
     try {
-        auto p = std::make_shared<Pending>(planSound(readSound(*it, std::string(name))));
+        auto plan = planSound(readSound(*it, std::string(name)));
+        plan->description = key;
+        auto p = std::make_shared<Pending>(std::move(plan));
         made.emplace(std::move(key), p);
         return p;
     } catch (const SynthError& e) {

@@ -38,14 +38,25 @@ public:
     bool loop() const { return loop_; }
     // The samples are there (never waits).
     bool ready() const { return ready_.load(std::memory_order_acquire); }
-    // Queues the rendering on the synthesizer's thread and returns at once.
-    void renderSoon();
+    // Queues the rendering on the synthesizer's thread and returns at once;
+    // `first` puts it before every sound queued so far (one that is wanted
+    // now, such as music asked to play), even when it was queued already.
+    void renderSoon(bool first = false);
     // The samples, rendered here first (or waited for, when the synthesizer's
     // thread is already at it) when they are not ready.
     const std::vector<int16_t>& samples();
 
     // The synthesizer's thread: renders when still queued.
     void renderQueued();
+    // Keeps the samples in the cache folder `folder` (see disk_cache.h):
+    // rendering reads them from there when they were made before from the
+    // same description by the same synthesizer, and stores them otherwise.
+    // Call before anything renders it (when it is loaded).
+    void cacheIn(std::string folder);
+    // Its samples are ready or waiting in the cache folder, so that asking
+    // for them costs a file's reading at most, never a rendering (unless the
+    // file turns out damaged).
+    bool readyOrCached();
 
 private:
     void renderHere(std::unique_lock<std::mutex>& lock);
@@ -57,6 +68,7 @@ private:
     std::condition_variable done_;
     std::atomic<bool> ready_{false};
     std::vector<int16_t> samples_;
+    std::string cacheFolder_;
 };
 
 // How messages name the library file.

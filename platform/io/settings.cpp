@@ -62,7 +62,11 @@ int getInt(const std::string& key, int fallback) {
 }
 
 void setInt(const std::string& key, int value) {
-    current().values[key] = value;
+    // Setting a key to the value it holds changes nothing on disk: the menu
+    // sets its keys on every start, and each save waits for the disk.
+    auto [it, added] = current().values.try_emplace(key, value);
+    if (!added && it->second == value) return;
+    it->second = value;
     save();
 }
 

@@ -38,6 +38,7 @@ void cuts(float from, float to, float borderLo, float borderHi, float out[4]) {
 
 struct SceneDrawer::Impl {
     explicit Impl(SDL_Renderer* r) : renderer(r), text(r), scaled(r), disc(discSurface(64)) {
+        startPictureMakers();
         SDL_RendererInfo info{};
         software = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     }

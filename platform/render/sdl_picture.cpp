@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <thread>
 #include <vector>
 
 namespace pb::render {
@@ -17,7 +20,86 @@ void forget(Picture* p) {
     auto& v = withTextures();
     v.erase(std::remove(v.begin(), v.end(), p), v.end());
 }
+
+// The picture makers: a few threads that make pictures' pixels ahead of
+// their first drawing, oldest first. Before start() (no drawing backend yet:
+// headless runs, tests, tools) pictures only wait in a list, and nothing is
+// made unless something asks for it.
+class Makers {
+public:
+    ~Makers() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+
+    void add(std::weak_ptr<Picture> p) {
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.size() >= pruneAt_) {
+                // Pictures dropped before anyone made them (a cleared cache).
+                std::erase_if(queue_, [](auto& w) { return w.expired(); });
+                pruneAt_ = std::max<size_t>(64, queue_.size() * 2);
+            }
+            queue_.push_back(std::move(p));
+        }
+        if (running_) wake_.notify_one();
+    }
+
+    void start() {
+        std::lock_guard lock(mutex_);
+        if (running_) return;
+        running_ = true;
+        unsigned cores = std::thread::hardware_concurrency();
+        unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            std::weak_ptr<Picture> next = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            if (auto p = next.lock()) p->makeQueued();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::weak_ptr<Picture>> queue_;
+    size_t pruneAt_ = 64;
+    std::atomic<bool> running_{false};
+    bool stop_ = false;
+    std::vector<std::thread> threads_;
+};
+Makers& makers() {
+    static Makers m;
+    return m;
+}
 }  // namespace
+
+std::mutex& fontLock() {
+    // Never destroyed: a maker finishing a glyph while the program ends may
+    // still take it.
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+
+std::shared_ptr<Picture> madeLater(std::function<SurfacePtr()> make) {
+    auto p = std::make_shared<Picture>(std::move(make));
+    makers().add(p);
+    return p;
+}
+
+void startPictureMakers() { makers().start(); }
 
 Picture::~Picture() { dropTexture(); }
 
@@ -39,11 +121,30 @@ SDL_Texture* textureInWindowFormat(SDL_Renderer* renderer, SDL_Surface* s) {
 }
 
 SDL_Surface* Picture::surface() {
-    if (!surface_ && !tried_ && make_) {
-        tried_ = true;
-        surface_ = make_();
-    }
+    if (made_.load(std::memory_order_acquire)) return surface_.get();
+    std::unique_lock lock(mutex_);
+    if (state_ == State::Waiting) makeHere(lock);
+    madeSignal_.wait(lock, [&] { return state_ == State::Made; });
     return surface_.get();
+}
+
+bool Picture::made() const { return made_.load(std::memory_order_acquire); }
+
+void Picture::makeQueued() {
+    std::unique_lock lock(mutex_);
+    if (state_ == State::Waiting) makeHere(lock);
+}
+
+void Picture::makeHere(std::unique_lock<std::mutex>& lock) {
+    state_ = State::Making;
+    std::function<SurfacePtr()> make = std::move(make_);
+    lock.unlock();
+    SurfacePtr made = make ? make() : nullptr;
+    lock.lock();
+    surface_ = std::move(made);
+    state_ = State::Made;
+    made_.store(true, std::memory_order_release);
+    madeSignal_.notify_all();
 }
 
 SDL_Texture* Picture::texture(SDL_Renderer* renderer) {
@@ -97,6 +198,33 @@ SurfacePtr toRgba(SDL_Surface* s) {
     SurfacePtr out(SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0));
     SDL_FreeSurface(s);
     return out;
+}
+
+std::string surfaceBytes(const SDL_Surface& s) {
+    std::string out(8 + static_cast<size_t>(s.w) * s.h * 4, '\0');
+    const uint32_t size[2] = {static_cast<uint32_t>(s.w), static_cast<uint32_t>(s.h)};
+    std::memcpy(out.data(), size, 8);
+    for (int y = 0; y < s.h; ++y)
+        std::memcpy(out.data() + 8 + static_cast<size_t>(y) * s.w * 4,
+                    static_cast<const Uint8*>(s.pixels) + static_cast<size_t>(y) * s.pitch,
+                    static_cast<size_t>(s.w) * 4);
+    return out;
+}
+
+SurfacePtr surfaceFromBytes(std::string_view bytes) {
+    uint32_t size[2] = {0, 0};
+    if (bytes.size() < 8) return nullptr;
+    std::memcpy(size, bytes.data(), 8);
+    if (size[0] < 1 || size[1] < 1 || size[0] > 16384 || size[1] > 16384 ||
+        bytes.size() != 8 + static_cast<size_t>(size[0]) * size[1] * 4)
+        return nullptr;
+    const int w = static_cast<int>(size[0]), h = static_cast<int>(size[1]);
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!s) return nullptr;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
+                    bytes.data() + 8 + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
+    return s;
 }
 
 SurfacePtr checkerSurface(int w, int h) {

@@ -1,12 +1,24 @@
 #pragma once
 // The pixels behind a Sprite, for the SDL drawing backend. Assets fill
-// Sprite::texture with a Picture: the surface is made on first use (emoji
-// glyphs, PNG files) or at load time (drawn shapes); the texture is created
-// lazily by the backend that draws it.
+// Sprite::texture with a Picture: the surface of an emoji glyph or a drawn
+// shape is made when something first wants it (never headless unless a test
+// asks), PNG files are read at load time; the texture is created lazily by
+// the backend that draws it.
+//
+// Once a drawing backend exists (startPictureMakers), pictures are made
+// ahead on the picture makers' threads, so that the first frame of a scene
+// mostly finds its pixels ready; a picture still waiting when it is drawn is
+// made on the spot (or waited for when a maker is at it), so a frame never
+// shows a picture unfinished or wrong.
 #include <SDL.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
 
 #include "platform/assets/assets.h"
 
@@ -19,14 +31,22 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
 class Picture {
 public:
+    // `make` may run on a picture maker's thread: it must not touch the
+    // renderer or anything else of the main thread's.
     explicit Picture(std::function<SurfacePtr()> make) : make_(std::move(make)) {}
-    explicit Picture(SurfacePtr ready) : surface_(std::move(ready)) {}
+    explicit Picture(SurfacePtr ready) : surface_(std::move(ready)), state_(State::Made), made_(true) {}
     ~Picture();
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
 
-    // The pixels in SDL_PIXELFORMAT_RGBA32 (made on first call; null if that failed).
+    // The pixels in SDL_PIXELFORMAT_RGBA32: made here when nobody has made
+    // them yet, waited for while a maker thread is at them; made once (null
+    // if that failed). Safe to call from any thread.
     SDL_Surface* surface();
+    // The pixels have been made (never waits).
+    bool made() const;
+    // A picture maker's thread: makes the pixels unless someone has.
+    void makeQueued();
     // The texture for `renderer`, created on first use.
     SDL_Texture* texture(SDL_Renderer* renderer);
     // Every pixel is fully opaque (looked at once, on the first call), so
@@ -37,9 +57,16 @@ public:
     SDL_Renderer* textureOwner() const { return owner_; }
 
 private:
+    enum class State { Waiting, Making, Made };
+    // With the lock held and the picture waiting: makes the pixels, the
+    // lock let go meanwhile.
+    void makeHere(std::unique_lock<std::mutex>& lock);
     std::function<SurfacePtr()> make_;
     SurfacePtr surface_;
-    bool tried_ = false;
+    std::mutex mutex_;
+    std::condition_variable madeSignal_;
+    State state_ = State::Waiting;
+    std::atomic<bool> made_{false};  // state_ is Made (read without the lock)
     int opaque_ = -1;  // not looked at yet
     SDL_Texture* texture_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
@@ -47,6 +74,16 @@ private:
 
 // The sprite's picture, or null for a sprite made without one.
 Picture* pictureOf(const Sprite& s);
+// A picture whose pixels `make` makes: made ahead on the picture makers'
+// threads once they run, else when first wanted.
+std::shared_ptr<Picture> madeLater(std::function<SurfacePtr()> make);
+// A drawing backend exists: from now on pictures are made ahead, those
+// already loaded first (in the order they were loaded). Called by every
+// SceneDrawer; the threads stop when the program ends.
+void startPictureMakers();
+// Guards SDL_ttf's shared state: opening and closing fonts, and using the
+// emoji font, which the picture makers share with the main thread.
+std::mutex& fontLock();
 // Destroys every texture made for `renderer` (call before destroying it).
 void releaseTextures(SDL_Renderer* renderer);
 
@@ -62,5 +99,9 @@ SurfacePtr checkerSurface(int w, int h);
 SurfacePtr discSurface(int size);
 // Converts any surface to RGBA32 and frees the original (null in, null out).
 SurfacePtr toRgba(SDL_Surface* s);
+// An RGBA32 surface as bytes (its width and height, then its rows) and back;
+// null from bytes that do not make a whole surface.
+std::string surfaceBytes(const SDL_Surface& s);
+SurfacePtr surfaceFromBytes(std::string_view bytes);
 
 }  // namespace pb::render

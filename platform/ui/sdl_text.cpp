@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/render/sdl_picture.h"
 
 namespace pb::render {
 
@@ -13,12 +14,15 @@ constexpr uint64_t kKeepFrames = 120;
 
 TextCache::~TextCache() {
     for (auto& [k, e] : entries_) SDL_DestroyTexture(e.r.texture);
+    std::lock_guard lock(fontLock());
     for (auto& [s, f] : fonts_) TTF_CloseFont(f);
 }
 
 TTF_Font* TextCache::font(int pixelSize) {
     pixelSize = std::clamp(pixelSize, 4, 512);
     if (auto it = fonts_.find(pixelSize); it != fonts_.end()) return it->second;
+    // The picture makers may be opening or using the emoji font meanwhile.
+    std::lock_guard lock(fontLock());
     if (!TTF_WasInit() && TTF_Init() != 0) return nullptr;
     TTF_Font* f = TTF_OpenFont(kTypeface, pixelSize);
     if (!f && !warned_) {

@@ -19,7 +19,8 @@ add_test(NAME app_writes_a_scene_it_can_play
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/write_scene.sh $<TARGET_FILE:pebblestreet> ${CMAKE_BINARY_DIR}/write-scene)
 set_tests_properties(app_writes_a_scene_it_can_play PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 # The real binary's sound, captured by SDL's disk driver: the playroom's music
-# is heard although the scene starts before the sound device opens.
+# is heard on a first start without a gap once it begins, and on the next
+# start (from the data folder's cache) from the first half second.
 add_test(NAME app_playroom_music_is_heard
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/music_smoke.sh $<TARGET_FILE:pebblestreet> ${CMAKE_BINARY_DIR}/music-smoke)
-set_tests_properties(app_playroom_music_is_heard PROPERTIES TIMEOUT 120 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+set_tests_properties(app_playroom_music_is_heard PROPERTIES TIMEOUT 180 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

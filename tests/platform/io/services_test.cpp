@@ -66,6 +66,20 @@ TEST_F(Services, SettingsSurviveAReloadFromDisk) {
     EXPECT_EQ(Settings::getInt("AdsPopUp"), 1);
 }
 
+TEST_F(Services, SettingAKeyToTheValueItHoldsLeavesTheFileAlone) {
+    // The menu sets its keys on every start; only a change is written.
+    Settings::setInt("AdsPopUp", 1);
+    ASSERT_TRUE(fs::remove(settingsFile()));
+    Settings::setInt("AdsPopUp", 1);
+    EXPECT_FALSE(fs::exists(settingsFile())) << "an unchanged value is not written again";
+    Settings::setInt("AdsPopUp", 2);
+    Settings::reload();
+    EXPECT_EQ(Settings::getInt("AdsPopUp"), 2) << "a changed one is";
+    Settings::setInt("ConsentSet", 0);
+    Settings::reload();
+    EXPECT_EQ(Settings::getInt("ConsentSet", 7), 0) << "and so is a new key, whatever its value";
+}
+
 TEST_F(Services, ADamagedSettingsFileStartsOverAndIsRepaired) {
     struct Case {
         const char* text;

@@ -6,10 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "harness/scenario.h"
-#include "platform/render/image.h"
 #include "platform/assets/shapes.h"
+#include "platform/render/image.h"
 
 using namespace pb;
 namespace fs = std::filesystem;
@@ -212,4 +213,74 @@ TEST(Assets, ClearingTheCacheLoadsPicturesAfresh) {
     Assets::clearCache();
     EXPECT_NE(a, Assets::sprite("shape:white"));
     EXPECT_EQ(Assets::sprite(""), nullptr);
+}
+
+TEST(PictureCache, AChangedShapeNeverShowsItsOldPixels) {
+    // A shape's pixels are kept in the data folder's cache; the same name
+    // with another description is made afresh (and each is kept apart).
+    test::Scenario s;
+    const fs::path cache = fs::path(s.dataDir()) / "cache" / "pictures";
+    const char* red = R"({"shapes": {"box": {"size": [8, 8], "fill": "#FF0000"}}})";
+    const char* blue = R"({"shapes": {"box": {"size": [8, 8], "fill": "#0000FF"}}})";
+    struct Step {
+        const char* shapes;
+        int r, b;
+    } steps[] = {{red, 255, 0}, {blue, 0, 255}, {red, 255, 0}};
+    for (const Step& step : steps) {
+        contentWithShapes(s, step.shapes);  // also empties the asset caches
+        auto px = spritePixels(*Assets::sprite("shape:box"));
+        ASSERT_TRUE(px);
+        EXPECT_TRUE(near(px->at(4, 4), step.r, 0, step.b)) << step.shapes;
+    }
+    size_t files = 0;
+    for (auto& e : fs::directory_iterator(cache)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u) << "one cached picture for each description";
+}
+
+TEST(PictureCache, KeysFollowEveryFieldThatChangesThePixels) {
+    render::ShapeDesc base;
+    std::vector<std::pair<const char*, render::ShapeDesc>> changed;
+    auto with = [&](const char* what, auto change) {
+        render::ShapeDesc d = base;
+        change(d);
+        changed.emplace_back(what, d);
+    };
+    with("kind", [](auto& d) { d.kind = render::ShapeKind::Ellipse; });
+    with("width", [](auto& d) { d.width = 101; });
+    with("height", [](auto& d) { d.height = 99; });
+    with("radius", [](auto& d) { d.radius = 0.5f; });
+    with("fill", [](auto& d) { d.fill.g = 0.999f; });
+    with("gradient", [](auto& d) { d.gradient = render::GradientDir::Vertical; });
+    with("gradient end", [](auto& d) { d.fillEnd.a = 0.5f; });
+    with("outline", [](auto& d) { d.outline.r = 0.001f; });
+    with("outline width", [](auto& d) { d.outlineWidth = 1e-6f; });
+    with("light", [](auto& d) { d.light.b = 0.5f; });
+    with("light width", [](auto& d) { d.lightWidth = 2; });
+    for (auto& [what, d] : changed) EXPECT_NE(render::pixelKey(d), render::pixelKey(base)) << what;
+    render::ShapeDesc placed = base;  // where a picture sits does not change its pixels
+    placed.pivot = {0, 0};
+    placed.pixelsPerUnit = 50;
+    placed.border[0] = 9;
+    EXPECT_EQ(render::pixelKey(placed), render::pixelKey(base));
+}
+
+TEST(PictureCache, ADamagedCachedPictureIsMadeAgain) {
+    test::Scenario s;
+    const fs::path cache = fs::path(s.dataDir()) / "cache" / "pictures";
+    contentWithShapes(s, R"({"shapes": {"dot": {"kind": "ellipse", "size": [20, 20], "fill": "#00FF00"}}})");
+    ASSERT_TRUE(spritePixels(*Assets::sprite("shape:dot")));
+    std::vector<fs::path> files;
+    for (auto& e : fs::directory_iterator(cache)) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    const auto whole = fs::file_size(files[0]);
+    for (const std::string& damage : std::vector<std::string>{"", "PBCACHE1 but nothing after",
+                                                              std::string(static_cast<size_t>(whole), 'x')}) {
+        std::ofstream(files[0], std::ios::binary | std::ios::trunc) << damage;
+        Assets::clearCache();
+        auto px = spritePixels(*Assets::sprite("shape:dot"));
+        ASSERT_TRUE(px) << damage.size();
+        EXPECT_TRUE(near(px->at(10, 10), 0, 255, 0)) << damage.size();
+        EXPECT_EQ(px->at(0, 0).a, 0) << damage.size();
+        EXPECT_EQ(fs::file_size(files[0]), whole) << "stored whole again";
+    }
 }
