@@ -63,15 +63,13 @@ constexpr SoakScene kScenes[] = {
 // cook, let go among five fingers, comes to stand in front of the dining
 // table where her upper body hides the burger on it. Cargo seed 16: a box on
 // the floor ends wholly covered by the saw, the scissors and its own sticker.
-// CashRegister seed 6: a press on what shows of the cashier takes the coin in
-// front of her; seed 16: a lollipop whose finger was cancelled lands where a
+// CashRegister seed 16: a lollipop whose finger was cancelled lands where a
 // shopper is later set down over it.
 struct KnownBroken {
     const char* label;
     uint32_t seed;
 };
-constexpr std::array<KnownBroken, 4> kKnownBroken{
-    {{"Restaurant", 2}, {"Cargo", 16}, {"CashRegister", 6}, {"CashRegister", 16}}};
+constexpr std::array<KnownBroken, 3> kKnownBroken{{{"Restaurant", 2}, {"Cargo", 16}, {"CashRegister", 16}}};
 // After the last finger lifts, every settle, glide, fall and swallow is over
 // within this many frames.
 constexpr int kSettleFrames = 60;
