@@ -58,11 +58,12 @@ Bounds2 merge(const Bounds2& a, const Bounds2& b) {
     return Bounds2::fromMinMax(lo.xy(), hi.xy());
 }
 
-// The thing's picture: the box around its visible sprites, and the draw key
-// of its lowest one.
+// The thing's picture: the box around its visible sprites, and the draw keys
+// of its lowest and highest ones.
 struct Picture {
     Bounds2 box;
     DrawKey lowest{0, std::numeric_limits<int>::max(), 0};
+    DrawKey highest{0, std::numeric_limits<int>::min(), 0};
     bool any = false;
 };
 
@@ -73,12 +74,14 @@ Picture pictureOf(const GameObject& thing) {
         p.box = merge(p.box, r->bounds());
         DrawKey k = drawKey(*r);
         if (!p.any || k.order < p.lowest.order) p.lowest = k;
+        if (!p.any || k.order > p.highest.order) p.highest = k;
         p.any = true;
     }
     return p;
 }
 
 Drawn standingAt(const Interactable& thing, const Picture& now, Vec3 at);
+Drawn withItsTop(const Drawn& standing, const Picture& now);
 
 // The floor spots that things let go are gliding down to.
 struct Reservation {
@@ -137,7 +140,9 @@ std::vector<Drawn> stillRenderers(const GameObject& self) {
         if (b.isEmpty()) continue;
         out.push_back({k, b, carriedOwner(r->transform())});
     }
-    for (auto& [thing, spot] : reservedSpots(self)) out.push_back(spot);
+    // A thing on its way down covers what it will stand over up to its highest picture.
+    for (auto& [thing, spot] : reservedSpots(self))
+        out.push_back(withItsTop(spot, pictureOf(thing->gameObject())));
     return out;
 }
 
@@ -201,6 +206,18 @@ Drawn standingAt(const Interactable& thing, const Picture& now, Vec3 at) {
     DrawKey key{SortingLayers::indexOf("Default"),
                 DepthRule::sortingOrderAt(at.y, MainScript::maxHeightFromCenter), now.lowest.serial};
     return {key, Bounds2(centre, now.box.extents * k), &thing.transform()};
+}
+
+// The thing standing as `standing`, drawn as a whole at its highest
+// picture's place in the draw: what it may cover (a person's head and arms
+// are drawn over what stands at the height of her feet).
+Drawn withItsTop(const Drawn& standing, const Picture& now) {
+    Drawn top = standing;
+    if (now.highest.layer == now.lowest.layer) {
+        top.key.order += now.highest.order - now.lowest.order;
+        top.key.serial = now.highest.serial;
+    }
+    return top;
 }
 
 // The buttons drawn over the scene (the character bar's, the back button), as
@@ -278,7 +295,8 @@ std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now,
         Drawn me = standingAt(thing, now, Vec3(x, y, 0));
         float share = uncoveredShare(me.box, me.key, me.carried, drawn, nullptr);
         if (underAButton(me.box, buttons)) share = 0;
-        if (share >= LandingSpot::kLandingShare && !hidesAnother(me, others, drawn)) return y;
+        if (share >= LandingSpot::kLandingShare && !hidesAnother(withItsTop(me, now), others, drawn))
+            return y;
         if (share > bestShare) {
             best = y;
             bestShare = share;

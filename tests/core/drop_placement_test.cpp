@@ -543,6 +543,33 @@ TEST(PointChoice, TakesTheNearestFreePointPrefersStayingAndReportsAFullArea) {
     }
 }
 
+TEST(DropPlacementCases, ATallThingStandsWhereItsUpperPicturesHideNothingThatStandsBehindItsFeet) {
+    Scenario s;
+    SceneKit kit(s.world());
+    floorIn(kit);
+    // A burger on a table top, drawn a little after the floor at the cook's feet.
+    Interactable& burger =
+        kit.thing("Burger", {0.3f, -0.3f}, DepthRule::sortingOrderAt(-1.5f, 5) + 100, nullptr, {0.8f, 0.8f});
+    // A cook: her feet low in the draw, her body drawn far over them.
+    Interactable& cook = kit.thing("Cook", {-5, -3}, 0, nullptr, {0.8f, 0.6f});
+    GameObject& body = kit.object("Body", {-5, -1.8f}, &cook.gameObject());
+    auto* bodySprite = body.addComponent<SpriteRenderer>();
+    bodySprite->sprite = Assets::sprite("emoji:🧑");
+    bodySprite->drawMode = SpriteDrawMode::Sliced;
+    bodySprite->size = {1.4f, 1.8f};
+    bodySprite->sortingOrder = 3000;
+    kit.finish();
+    s.step();
+    // Let go on the floor just in front of the table: her body would stand over the burger.
+    carryIn(s, cook, {0, -1.5f});
+    s.run(Interactable::kDropSeconds + TouchFeel::kBounceSeconds + 0.1f);
+
+    const auto& burgerSprite = *burger.getComponent<SpriteRenderer>();
+    EXPECT_GE(shareSeen(burgerSprite, *bodySprite), LandingSpot::kMinVisibleShare)
+        << "the cook stands at " << cook.transform().position().x << ", " << cook.transform().position().y;
+    EXPECT_GE(LandingSpot::visibleShare(cook, cook.transform().position()), LandingSpot::kMinVisibleShare);
+}
+
 TEST(DropPlacementCases, TwoThingsLetGoInTheSameCornerBothStaySeen) {
     Scenario s;
     SceneKit kit(s.world());

@@ -59,17 +59,14 @@ constexpr SoakScene kScenes[] = {
     {"Dentist", "6. DentalOffice Scene", "content/scenes/dentist.json", 20},
 };
 // Seeds that still break a promise, left out of the default run until it is
-// mended (PEBBLE_SOAK_SEEDS still plays them), by scene. Restaurant seed 2: the
-// cook, let go among five fingers, comes to stand in front of the dining
-// table where her upper body hides the burger on it. Cargo seed 16: a box on
-// the floor ends wholly covered by the saw, the scissors and its own sticker.
-// CashRegister seed 16: a lollipop whose finger was cancelled lands where a
-// shopper is later set down over it.
+// mended (PEBBLE_SOAK_SEEDS still plays them), by scene. Cargo seed 16: a box
+// on the floor ends wholly covered by the saw, the scissors and its own
+// sticker.
 struct KnownBroken {
     const char* label;
     uint32_t seed;
 };
-constexpr std::array<KnownBroken, 3> kKnownBroken{{{"Restaurant", 2}, {"Cargo", 16}, {"CashRegister", 16}}};
+constexpr std::array<KnownBroken, 1> kKnownBroken{{{"Cargo", 16}}};
 // After the last finger lifts, every settle, glide, fall and swallow is over
 // within this many frames.
 constexpr int kSettleFrames = 60;
