@@ -570,6 +570,41 @@ TEST(DropPlacementCases, ATallThingStandsWhereItsUpperPicturesHideNothingThatSta
     EXPECT_GE(LandingSpot::visibleShare(cook, cook.transform().position()), LandingSpot::kMinVisibleShare);
 }
 
+TEST(DropPlacementCases, AThingLetGoOverFoodInACrateRestsBesideItInTheCrate) {
+    struct Case {
+        const char* what;
+        bool byDepth;
+        Vec3 letGo;
+    };
+    for (const Case& c : {Case{"let go on the apple, drawn at the crate's order", false, {0.1f, -2.6f}},
+                          Case{"let go on the apple, drawn by its height", true, {0.1f, -2.6f}},
+                          Case{"fallen from above the apple, drawn by its height", true, {0.1f, 3}}}) {
+        Scenario s;
+        SceneKit kit(s.world());
+        // A crate without points, an apple in it.
+        PlacingObjectData& crate = kit.area("Crate", {0, -2.7f}, {4, 1.2f});
+        crate.isToUseWorldSpace = c.byDepth;
+        crate.isManualMode = true;
+        crate.sortingOrderOfPlacingObject = DepthRule::sortingOrderAt(-2.7f, 5);
+        Interactable& apple =
+            kit.thing("Apple", {0, -2.7f}, crate.sortingOrderOfPlacingObject, &crate.gameObject());
+        Interactable& pear = kit.thing("Pear", {-5, 2});
+        SceneKit::accepts(pear, crate);
+        kit.finish();
+        s.step();
+        carryIn(s, pear, c.letGo);
+        s.run(Interactable::kDropSeconds + TouchFeel::kBounceSeconds + 0.1f);
+
+        ASSERT_EQ(pear.transform().parent(), &crate.transform()) << c.what;
+        const Bounds2 box = crate.getComponent<Collider2D>()->bounds();
+        EXPECT_TRUE(box.contains(pear.transform().position())) << c.what;
+        const auto& appleSprite = *apple.getComponent<SpriteRenderer>();
+        const auto& pearSprite = *pear.getComponent<SpriteRenderer>();
+        EXPECT_GE(shareSeen(appleSprite, pearSprite), LandingSpot::kMinVisibleShare) << c.what;
+        EXPECT_GE(shareSeen(pearSprite, appleSprite), LandingSpot::kMinVisibleShare) << c.what;
+    }
+}
+
 TEST(DropPlacementCases, TwoThingsLetGoInTheSameCornerBothStaySeen) {
     Scenario s;
     SceneKit kit(s.world());
