@@ -391,10 +391,12 @@ TweenHandle Interactable::glideScaleFrom(Vec3 carried, float seconds) {
     return Tween::scale(transform(), placed, seconds);
 }
 
-Vec3 Interactable::clearSpotIn(const PlacingObjectData& area, Vec3 at, bool byDepth) const {
+Vec3 Interactable::clearSpotIn(const PlacingObjectData& area, Vec3 at) const {
+    // Only where things lie by their height (crates, baskets): a counter or a
+    // tray at one order is a work top whose activity lays things out itself.
     const Collider2D* box = area.gameObject().getComponent<Collider2D>();
-    if (!box || box->bounds().isEmpty()) return at;
-    const Vec2 spot = LandingSpot::areaSpot(*this, box->bounds(), at.xy(), byDepth);
+    if (!area.isToUseWorldSpace || !box || box->bounds().isEmpty()) return at;
+    const Vec2 spot = LandingSpot::areaSpot(*this, box->bounds(), at.xy());
     return Vec3(spot.x, spot.y, at.z);
 }
 
@@ -407,16 +409,14 @@ void Interactable::PlaceInArea(PlacingObjectData& area, bool below) {
     // It comes to rest where it is seen and buries nothing (a crate already
     // holding food): where it was let go, or the nearest free spot in the area.
     const Vec3 here = transform().position();
-    const bool byDepth = area.isToUseWorldSpace;
-    const Vec3 to = clearSpotIn(area, below ? Vec3(here.x, area.transform().position().y, 0) : here, byDepth);
+    const Vec3 to = clearSpotIn(area, below ? Vec3(here.x, area.transform().position().y, 0) : here);
     // The size changes along with the fall (or, in place, in a glide's time).
     Ref<Interactable> self(this);
     TweenHandle resize = glideScaleFrom(carried, below ? kDropSeconds : kGlideSeconds);
     if (below) {
         // Heard as it lands on the area, not as it leaves the finger.
         Ref<PlacingObjectData> landedOn(&area);
-        Tween::move(transform(), to, kDropSeconds).onComplete([self, landedOn, byDepth] {
-            if (self && byDepth) self->ChangeMySortingOrderAccordingToWorld();
+        Tween::move(transform(), to, kDropSeconds).onComplete([self, landedOn] {
             if (self && landedOn)
                 self->PlayARandomPlaceOrItemSound(landedOn->arrayOfObjectPlacedSounds, landedOn->isLoopType,
                                                   landedOn->myAudioSource);
@@ -426,10 +426,7 @@ void Interactable::PlaceInArea(PlacingObjectData& area, bool below) {
         PlayARandomPlaceOrItemSound(area.arrayOfObjectPlacedSounds, area.isLoopType, area.myAudioSource);
         if (to.xy() != here.xy()) {
             // Over what is there already: it slides aside to the free spot.
-            Tween::move(transform(), to, kGlideSeconds).onComplete([self, byDepth] {
-                if (self && byDepth) self->ChangeMySortingOrderAccordingToWorld();
-                settleLater(self);
-            });
+            Tween::move(transform(), to, kGlideSeconds).onComplete([self] { settleLater(self); });
         } else if (resize.isActive()) {
             resize.onComplete([self] { settleLater(self); });
         } else {

@@ -350,24 +350,16 @@ Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float from
     return fallback;
 }
 
-Vec2 LandingSpot::areaSpot(const Interactable& thing, const Bounds2& area, Vec2 at, bool byDepth) {
+Vec2 LandingSpot::areaSpot(const Interactable& thing, const Bounds2& area, Vec2 at) {
     const Picture now = pictureOf(thing.gameObject());
     if (!now.any) return at;
     const std::vector<Drawn> drawn = stillRenderers(thing.gameObject());
     const std::vector<Other> others = otherThings(thing.gameObject());
     const Vec2 here = thing.transform().position().xy();
-    const float sizeNow = thing.transform().localScale().x;
     auto freeAt = [&](Vec2 spot) {
-        // Drawn by the depth rule, it is also sized by its height there.
-        float k = 1.f;
-        if (byDepth && ItemMover::instance && sizeNow > 0) k = ItemMover::instance->scaleForHeight(spot.y) / sizeNow;
-        Vec3 centre = Vec3(spot.x, spot.y, 0) + (now.box.center - Vec3(here.x, here.y, 0)) * k;
-        centre.z = 0;
-        Drawn me{now.lowest, Bounds2(centre, now.box.extents * k), &thing.transform()};
-        if (byDepth) {
-            me.key.layer = SortingLayers::indexOf("Default");
-            me.key.order = DepthRule::sortingOrderAt(spot.y, MainScript::maxHeightFromCenter);
-        }
+        const Vec2 shift = spot - here;
+        const Drawn me{now.lowest, Bounds2(now.box.center + Vec3(shift.x, shift.y, 0), now.box.extents),
+                       &thing.transform()};
         return uncoveredShare(me.box, me.key, me.carried, drawn, nullptr) >= kLandingShare &&
                !hidesAnother(withItsTop(me, now), others, drawn);
     };

@@ -573,17 +573,15 @@ TEST(DropPlacementCases, ATallThingStandsWhereItsUpperPicturesHideNothingThatSta
 TEST(DropPlacementCases, AThingLetGoOverFoodInACrateRestsBesideItInTheCrate) {
     struct Case {
         const char* what;
-        bool byDepth;
         Vec3 letGo;
     };
-    for (const Case& c : {Case{"let go on the apple, drawn at the crate's order", false, {0.1f, -2.6f}},
-                          Case{"let go on the apple, drawn by its height", true, {0.1f, -2.6f}},
-                          Case{"fallen from above the apple, drawn by its height", true, {0.1f, 3}}}) {
+    for (const Case& c : {Case{"let go on the apple", {0.1f, -2.6f}},  //
+                          Case{"fallen from above the apple", {0.1f, 3}}}) {
         Scenario s;
         SceneKit kit(s.world());
-        // A crate without points, an apple in it.
+        // A crate without points that draws what it holds by height, an apple in it.
         PlacingObjectData& crate = kit.area("Crate", {0, -2.7f}, {4, 1.2f});
-        crate.isToUseWorldSpace = c.byDepth;
+        crate.isToUseWorldSpace = true;
         crate.isManualMode = true;
         crate.sortingOrderOfPlacingObject = DepthRule::sortingOrderAt(-2.7f, 5);
         Interactable& apple =
