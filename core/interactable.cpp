@@ -391,19 +391,31 @@ TweenHandle Interactable::glideScaleFrom(Vec3 carried, float seconds) {
     return Tween::scale(transform(), placed, seconds);
 }
 
+Vec3 Interactable::clearSpotIn(const PlacingObjectData& area, Vec3 at) const {
+    // Only where things lie by their height (crates, baskets): a counter or a
+    // tray at one order is a work top whose activity lays things out itself.
+    const Collider2D* box = area.gameObject().getComponent<Collider2D>();
+    if (!area.isToUseWorldSpace || !box || box->bounds().isEmpty()) return at;
+    const Vec2 spot = LandingSpot::areaSpot(*this, box->bounds(), at.xy());
+    return Vec3(spot.x, spot.y, at.z);
+}
+
 // Placements A (under) and C (below): an area without points.
 void Interactable::PlaceInArea(PlacingObjectData& area, bool below) {
     transform().setParent(&area.transform(), true);
     const Vec3 carried = transform().localScale();
     transform().setLocalScale(originalScale);
     AreaSorting(area);
+    // It comes to rest where it is seen and buries nothing (a crate already
+    // holding food): where it was let go, or the nearest free spot in the area.
+    const Vec3 here = transform().position();
+    const Vec3 to = clearSpotIn(area, below ? Vec3(here.x, area.transform().position().y, 0) : here);
     // The size changes along with the fall (or, in place, in a glide's time).
     Ref<Interactable> self(this);
     TweenHandle resize = glideScaleFrom(carried, below ? kDropSeconds : kGlideSeconds);
     if (below) {
         // Heard as it lands on the area, not as it leaves the finger.
         Ref<PlacingObjectData> landedOn(&area);
-        Vec3 to(transform().position().x, area.transform().position().y, 0);
         Tween::move(transform(), to, kDropSeconds).onComplete([self, landedOn] {
             if (self && landedOn)
                 self->PlayARandomPlaceOrItemSound(landedOn->arrayOfObjectPlacedSounds, landedOn->isLoopType,
@@ -412,10 +424,14 @@ void Interactable::PlaceInArea(PlacingObjectData& area, bool below) {
         });
     } else {
         PlayARandomPlaceOrItemSound(area.arrayOfObjectPlacedSounds, area.isLoopType, area.myAudioSource);
-        if (resize.isActive())
+        if (to.xy() != here.xy()) {
+            // Over what is there already: it slides aside to the free spot.
+            Tween::move(transform(), to, kGlideSeconds).onComplete([self] { settleLater(self); });
+        } else if (resize.isActive()) {
             resize.onComplete([self] { settleLater(self); });
-        else
+        } else {
             TouchFeel::settle(transform());
+        }
     }
     playOn(gameObject(), animationToTrigger);
     lastInteractedWithObject = &area.gameObject();

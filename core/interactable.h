@@ -108,6 +108,8 @@ private:
     Verdict tryAreaOrGround(Collider2D& c, bool below);
     void AreaSorting(PlacingObjectData& area);
     void PlaceInArea(PlacingObjectData& area, bool below);
+    // Where in an area without points the thing rests when let go at `at`.
+    Vec3 clearSpotIn(const PlacingObjectData& area, Vec3 at) const;
     void PlaceOnPoint(PlacingObjectData& area, int k, bool below);
     void Landing();
     // The first free point of an accepting area within kForgivingReach.

@@ -111,34 +111,33 @@ bool ownTopAt(const Interactable& thing, Vec3 worldPoint, DrawKey& top) {
     return any;
 }
 
-// The thing held or worn by `holder` shows at the point, over the holder's own pictures there.
-bool showsOver(const Interactable& held, const Interactable& holder, Vec3 worldPoint) {
-    DrawKey heldTop, holderTop;
-    if (!ownTopAt(held, worldPoint, heldTop)) return false;
-    return !ownTopAt(holder, worldPoint, holderTop) || holderTop < heldTop;
-}
 }  // namespace
 
 Interactable* ItemMover::pickAt(Vec3 worldPoint) const {
+    // What a child presses is what shows under the finger: of the things whose
+    // own pictures lie there, the one drawn on top there (a hat over its
+    // wearer's head, a seated person over the shelf behind her). A press just
+    // beside every picture, within the reach of a collider, takes the thing
+    // with the highest order, the draw's last on a tie.
     Interactable* choice = nullptr;
+    bool choiceShows = false;
+    DrawKey choiceAtFinger;
     int best = kNoPick;
     DrawKey bestTop;
     for (Collider2D* c : Physics2D::overlapCircleAll(worldPoint.xy(), kPickRadius, interactableLayer)) {
         auto* thing = c->gameObject().getComponent<Interactable>();
-        if (!thing || !thing->isAllowToDrag) continue;
-        // A thing worn or held by another (a hat on a head, a cup in a hand)
-        // is what a press on its picture takes where it shows over its wearer.
-        if (choice && thing != choice) {
-            if (thing->transform().isChildOf(&choice->transform()) && showsOver(*thing, *choice, worldPoint)) {
-                choice = thing;
-                best = thing->GetHighestSortingOrder();
-                bestTop = topOf(*thing);
-                continue;
-            }
-            if (choice->transform().isChildOf(&thing->transform()) && showsOver(*choice, *thing, worldPoint)) continue;
+        if (!thing || !thing->isAllowToDrag || thing == choice) continue;
+        const int order = thing->GetHighestSortingOrder();
+        if (order <= kNoPick) continue;
+        DrawKey atFinger;
+        if (ownTopAt(*thing, worldPoint, atFinger)) {
+            if (choiceShows && !(choiceAtFinger < atFinger)) continue;
+            choice = thing;
+            choiceShows = true;
+            choiceAtFinger = atFinger;
+            continue;
         }
-        // On equal orders the one the draw puts on top: the child sees that one.
-        int order = thing->GetHighestSortingOrder();
+        if (choiceShows) continue;
         if (order < best || (order == best && !choice)) continue;
         DrawKey top = topOf(*thing);
         if (order > best || top > bestTop) {

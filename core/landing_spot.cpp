@@ -171,11 +171,12 @@ Bounds2 merge(const Bounds2& a, const Bounds2& b) {
     return Bounds2::fromMinMax(lo.xy(), hi.xy());
 }
 
-// The thing's picture: the box around its visible sprites, and the draw key
-// of its lowest one.
+// The thing's picture: the box around its visible sprites, and the draw keys
+// of its lowest and highest ones.
 struct Picture {
     Bounds2 box;
     DrawKey lowest{0, std::numeric_limits<int>::max(), 0};
+    DrawKey highest{0, std::numeric_limits<int>::min(), 0};
     bool any = false;
 };
 
@@ -186,12 +187,14 @@ Picture pictureOf(const GameObject& thing) {
         p.box = merge(p.box, boxOf(r));
         DrawKey k = keyOf(r);
         if (!p.any || k.order < p.lowest.order) p.lowest = k;
+        if (!p.any || k.order > p.highest.order) p.highest = k;
         p.any = true;
     });
     return p;
 }
 
 Drawn standingAt(const Interactable& thing, const Picture& now, Vec3 at);
+Drawn withItsTop(const Drawn& standing, const Picture& now);
 
 // The floor spots that things let go are gliding down to.
 struct Reservation {
@@ -252,7 +255,9 @@ std::vector<Drawn> stillRenderers(const GameObject& self, const Bounds2* lookedA
         if (b.isEmpty()) continue;
         out.push_back({k, b, carriedOwner(r->transform())});
     }
-    for (auto& [thing, spot] : reservedSpots(self)) out.push_back(spot);
+    // A thing on its way down covers what it will stand over up to its highest picture.
+    for (auto& [thing, spot] : reservedSpots(self))
+        out.push_back(withItsTop(spot, pictureOf(thing->gameObject())));
     return out;
 }
 
@@ -368,6 +373,18 @@ Surroundings surroundings(const GameObject& self, std::optional<Bounds2> range) 
     return {byPlace(std::move(drawn)), byPlace(std::move(others))};
 }
 
+// The thing standing as `standing`, drawn as a whole at its highest
+// picture's place in the draw: what it may cover (a person's head and arms
+// are drawn over what stands at the height of her feet).
+Drawn withItsTop(const Drawn& standing, const Picture& now) {
+    Drawn top = standing;
+    if (now.highest.layer == now.lowest.layer) {
+        top.key.order += now.highest.order - now.lowest.order;
+        top.key.serial = now.highest.serial;
+    }
+    return top;
+}
+
 // The buttons drawn over the scene (the character bar's, the back button), as
 // boxes in the world: a thing landing under one could not be pressed there.
 std::vector<Bounds2> buttonBoxes() {
@@ -446,7 +463,8 @@ std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now,
         Drawn me = standingAt(thing, now, Vec3(x, y, 0));
         float share = uncoveredShare(me.box, me.key, me.carried, drawn, nullptr);
         if (underAButton(me.box, buttons)) share = 0;
-        if (share >= LandingSpot::kLandingShare && !hidesAnother(me, others, drawn)) return y;
+        if (share >= LandingSpot::kLandingShare && !hidesAnother(withItsTop(me, now), others, drawn))
+            return y;
         if (share > bestShare) {
             best = y;
             bestShare = share;
@@ -512,6 +530,40 @@ Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float from
         }
     }
     return fallback;
+}
+
+Vec2 LandingSpot::areaSpot(const Interactable& thing, const Bounds2& area, Vec2 at) {
+    const Picture now = pictureOf(thing.gameObject());
+    if (!now.any) return at;
+    const Vec2 here = thing.transform().position().xy();
+    // Only what may lie under or over the thing anywhere in the area (or where it was let go) is read.
+    const Vec3 off = now.box.center - Vec3(here.x, here.y, 0);
+    const Vec3 lo = area.min(), hi = area.max();
+    const float pad = 1e-3f + 1e-4f * (std::abs(lo.x) + std::abs(hi.x) + std::abs(lo.y) + std::abs(hi.y));
+    const Bounds2 range = Bounds2::fromMinMax({std::min(lo.x, at.x) + off.x - now.box.extents.x - pad,
+                                               std::min(lo.y, at.y) + off.y - now.box.extents.y - pad},
+                                              {std::max(hi.x, at.x) + off.x + now.box.extents.x + pad,
+                                               std::max(hi.y, at.y) + off.y + now.box.extents.y + pad});
+    const Surroundings around = surroundings(thing.gameObject(), range);
+    const BoxGrid<Drawn>& drawn = around.drawn;
+    const BoxGrid<Other>& others = around.others;
+    auto freeAt = [&](Vec2 spot) {
+        const Vec2 shift = spot - here;
+        const Drawn me{now.lowest, Bounds2(now.box.center + Vec3(shift.x, shift.y, 0), now.box.extents),
+                       &thing.transform()};
+        return uncoveredShare(me.box, me.key, me.carried, drawn, nullptr) >= kLandingShare &&
+               !hidesAnother(withItsTop(me, now), others, drawn);
+    };
+    if (freeAt(at)) return at;
+    // The spots of a grid over the area, nearest first.
+    std::vector<Vec2> spots;
+    for (float x = lo.x + kAreaSearchStep / 2; x < hi.x; x += kAreaSearchStep)
+        for (float y = lo.y + kAreaSearchStep / 2; y < hi.y; y += kAreaSearchStep) spots.push_back({x, y});
+    std::sort(spots.begin(), spots.end(),
+              [&](Vec2 a, Vec2 b) { return (a - at).length() < (b - at).length(); });
+    for (Vec2 spot : spots)
+        if (freeAt(spot)) return spot;
+    return at;
 }
 
 }  // namespace pb

@@ -48,6 +48,15 @@ Vec2 floorSpot(const Interactable& thing, float x, float fromY, float lowestY);
 // The same search, without keeping the spot.
 Vec2 searchFloorSpot(const Interactable& thing, float x, float fromY, float lowestY);
 
+// Where in an area without points `thing` comes to rest when let go towards
+// `at`: `at` when it is seen there and hides no other thing to carry, else
+// the nearest such spot whose middle lies inside `area`, searched in steps
+// of kAreaSearchStep; `at` when there is none. Its picture is taken as it
+// stands now (its size and place in the draw already those of the area),
+// moved to the spot.
+constexpr float kAreaSearchStep = 0.1f;
+Vec2 areaSpot(const Interactable& thing, const Bounds2& area, Vec2 at);
+
 // The lowest height a thing may rest at in the current view.
 float lowestReachableY();
 

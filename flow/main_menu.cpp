@@ -174,6 +174,9 @@ void ExitPopUp::update() {
 }
 
 void ExitPopUp::OpenPopUp() {
+    // Play was pressed: the menu is on its way to the street, and the prompt
+    // would hide the button whose transition leads there.
+    if (GoToNextSceneScript::anyUnderWay()) return;
     setShown(ExitPopBg, true);
     setShown(blackTexture, true);
     for (const Ref<GameObject>& b : arrayOfButtonsToHide) setShown(b, false);

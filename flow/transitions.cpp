@@ -100,7 +100,16 @@ void GoToNextSceneScript::start() { bindOwnClick<&GoToNextSceneScript::GoToNextS
 void GoToNextSceneScript::GoToNextScene() {
     if (SoundManager* sounds = SoundManager::instance.get())
         sounds->PlayEffect(clickSound ? clickSound : sounds->buttonClick);
+    underWay = true;
     startCoroutine(NextScene());
+}
+
+bool GoToNextSceneScript::anyUnderWay() {
+    World* world = World::current();
+    if (!world) return false;
+    for (GoToNextSceneScript* s : world->findObjectsOfType<GoToNextSceneScript>())
+        if (s->underWay) return true;
+    return false;
 }
 
 Task GoToNextSceneScript::NextScene() {

@@ -46,9 +46,14 @@ public:
     void start() override;
     // Starts a transition; every call starts one more (the button has no guard).
     void GoToNextScene();
+    // A transition of a button of the running scene is under way: the scene
+    // is being left, and nothing may hide that button until it is (a hidden
+    // button's transition would end with it, the screen left covered).
+    static bool anyUnderWay();
 
 private:
     Task NextScene();
+    bool underWay = false;
 };
 
 class BackButtonScript : public Component {

@@ -543,6 +543,66 @@ TEST(PointChoice, TakesTheNearestFreePointPrefersStayingAndReportsAFullArea) {
     }
 }
 
+TEST(DropPlacementCases, ATallThingStandsWhereItsUpperPicturesHideNothingThatStandsBehindItsFeet) {
+    Scenario s;
+    SceneKit kit(s.world());
+    floorIn(kit);
+    // A burger on a table top, drawn a little after the floor at the cook's feet.
+    Interactable& burger =
+        kit.thing("Burger", {0.3f, -0.3f}, DepthRule::sortingOrderAt(-1.5f, 5) + 100, nullptr, {0.8f, 0.8f});
+    // A cook: her feet low in the draw, her body drawn far over them.
+    Interactable& cook = kit.thing("Cook", {-5, -3}, 0, nullptr, {0.8f, 0.6f});
+    GameObject& body = kit.object("Body", {-5, -1.8f}, &cook.gameObject());
+    auto* bodySprite = body.addComponent<SpriteRenderer>();
+    bodySprite->sprite = Assets::sprite("emoji:🧑");
+    bodySprite->drawMode = SpriteDrawMode::Sliced;
+    bodySprite->size = {1.4f, 1.8f};
+    bodySprite->sortingOrder = 3000;
+    kit.finish();
+    s.step();
+    // Let go on the floor just in front of the table: her body would stand over the burger.
+    carryIn(s, cook, {0, -1.5f});
+    s.run(Interactable::kDropSeconds + TouchFeel::kBounceSeconds + 0.1f);
+
+    const auto& burgerSprite = *burger.getComponent<SpriteRenderer>();
+    EXPECT_GE(shareSeen(burgerSprite, *bodySprite), LandingSpot::kMinVisibleShare)
+        << "the cook stands at " << cook.transform().position().x << ", " << cook.transform().position().y;
+    EXPECT_GE(LandingSpot::visibleShare(cook, cook.transform().position()), LandingSpot::kMinVisibleShare);
+}
+
+TEST(DropPlacementCases, AThingLetGoOverFoodInACrateRestsBesideItInTheCrate) {
+    struct Case {
+        const char* what;
+        Vec3 letGo;
+    };
+    for (const Case& c : {Case{"let go on the apple", {0.1f, -2.6f}},  //
+                          Case{"fallen from above the apple", {0.1f, 3}}}) {
+        Scenario s;
+        SceneKit kit(s.world());
+        // A crate without points that draws what it holds by height, an apple in it.
+        PlacingObjectData& crate = kit.area("Crate", {0, -2.7f}, {4, 1.2f});
+        crate.isToUseWorldSpace = true;
+        crate.isManualMode = true;
+        crate.sortingOrderOfPlacingObject = DepthRule::sortingOrderAt(-2.7f, 5);
+        Interactable& apple =
+            kit.thing("Apple", {0, -2.7f}, crate.sortingOrderOfPlacingObject, &crate.gameObject());
+        Interactable& pear = kit.thing("Pear", {-5, 2});
+        SceneKit::accepts(pear, crate);
+        kit.finish();
+        s.step();
+        carryIn(s, pear, c.letGo);
+        s.run(Interactable::kDropSeconds + TouchFeel::kBounceSeconds + 0.1f);
+
+        ASSERT_EQ(pear.transform().parent(), &crate.transform()) << c.what;
+        const Bounds2 box = crate.getComponent<Collider2D>()->bounds();
+        EXPECT_TRUE(box.contains(pear.transform().position())) << c.what;
+        const auto& appleSprite = *apple.getComponent<SpriteRenderer>();
+        const auto& pearSprite = *pear.getComponent<SpriteRenderer>();
+        EXPECT_GE(shareSeen(appleSprite, pearSprite), LandingSpot::kMinVisibleShare) << c.what;
+        EXPECT_GE(shareSeen(pearSprite, appleSprite), LandingSpot::kMinVisibleShare) << c.what;
+    }
+}
+
 TEST(DropPlacementCases, TwoThingsLetGoInTheSameCornerBothStaySeen) {
     Scenario s;
     SceneKit kit(s.world());

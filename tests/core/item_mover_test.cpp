@@ -33,6 +33,30 @@ TEST(ItemMover, PicksTheThingDrawnOnTopAlsoOnEqualOrders) {
     }
 }
 
+TEST(ItemMover, APressTakesWhatShowsUnderTheFingerNotAColliderReachingPastItsPicture) {
+    // A person drawn low over a wide picture, and a coin drawn higher whose
+    // collider reaches well past its picture, over the person's body.
+    struct Case {
+        Vec3 press;
+        const char* picked;
+    };
+    for (Case c : {Case{{0.3f, 0}, "Person"},   // on the person, inside only the coin's collider
+                   Case{{1.5f, 0}, "Coin"},     // on the coin's picture, drawn over the person
+                   Case{{2.6f, 0}, "Coin"}}) {  // beside every picture: the collider's reach
+        Scenario s;
+        SceneKit kit(s.world());
+        kit.thing("Person", {0, 0}, 5, nullptr, {4, 3});
+        Interactable& coin = kit.thing("Coin", {1.5f, 0}, 9, nullptr, {0.6f, 0.6f});
+        coin.getComponent<BoxCollider2D>()->size = {2.4f, 1};
+        kit.finish();
+        s.step();
+        s.fingerDown(c.press);
+        s.step();
+        ASSERT_TRUE(ItemMover::selectedItem) << c.press.x;
+        EXPECT_EQ(ItemMover::selectedItem->name, c.picked) << c.press.x;
+    }
+}
+
 TEST(ItemMover, AThingThatMayNotBeDraggedDoesNotBlockTheOneBehindIt) {
     Scenario s;
     SceneKit kit(s.world());

@@ -137,6 +137,30 @@ TEST_F(MainMenuTest, PlayLeadsToTheStreetWithoutSavingAndOneMusicPlaysAfterComin
     EXPECT_TRUE(MainMenu::bgMusic->getComponent<AudioSource>()->isPlaying());
 }
 
+TEST_F(MainMenuTest, OncePlayIsPressedNeitherBackNorTheDoorButtonStopsTheWayToTheStreet) {
+    for (bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "the back key" : "the door button");
+        Settings::setInt("AdsPopUp", 1);
+        auto back = std::make_shared<HeldBack>();
+        s.world().system<InputSystem>()->setSource(back);
+        startMenu();
+        s.run(8.6f);
+        s.get("Menu Canvas/Play").getComponent<UiButton>()->click();
+        s.run(0.3f);
+        if (byKey) {
+            back->held = true;
+            s.step();
+            back->held = false;
+        } else {
+            s.get("Menu Canvas/Exit").getComponent<UiButton>()->click();
+        }
+        s.step();
+        EXPECT_FALSE(s.get("Exit Canvas").getComponent<ExitPopUp>()->isOpen());
+        EXPECT_TRUE(shown("Menu Canvas/Play"));
+        EXPECT_TRUE(runUntilScene(s, "2. Selection Scene", 4.f));
+    }
+}
+
 TEST_F(MainMenuTest, BackAsksBeforeLeavingAndNoBringsTheButtonsBack) {
     Settings::setInt("AdsPopUp", 1);
     auto back = std::make_shared<HeldBack>();

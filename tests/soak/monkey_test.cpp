@@ -42,7 +42,6 @@ struct KnownBroken {
     const char* fault;
 };
 constexpr KnownBroken kKnownBroken[] = {
-    {"8. MedicalShop Scene", 801, "a press on what shows of Zoe at 16.26, -1.14 takes the tissues under her"},
     {"Fb Scene", 101, "in the restaurant the coins in the closed jar lie under its glass and each other"},
 };
 

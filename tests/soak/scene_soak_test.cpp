@@ -57,21 +57,19 @@ constexpr SoakScene kScenes[] = {
     {"Restaurant", "3. Resturant Scene", "content/scenes/restaurant.json", 20},
     {"Hospital", "5. Hospital Scene", "content/scenes/hospital.json", 20},
     {"Dentist", "6. DentalOffice Scene", "content/scenes/dentist.json", 20},
+    {"Market", "10. Market Scene", "content/scenes/market.json", 20},
+    {"Pharmacy", "8. MedicalShop Scene", "content/scenes/pharmacy.json", 20},
 };
 // Seeds that still break a promise, left out of the default run until it is
-// mended (PEBBLE_SOAK_SEEDS still plays them), by scene. Restaurant seed 2: the
-// cook, let go among five fingers, comes to stand in front of the dining
-// table where her upper body hides the burger on it. Cargo seed 16: a box on
-// the floor ends wholly covered by the saw, the scissors and its own sticker.
-// CashRegister seed 6: a press on what shows of the cashier takes the coin in
-// front of her; seed 16: a lollipop whose finger was cancelled lands where a
-// shopper is later set down over it.
+// mended (PEBBLE_SOAK_SEEDS still plays them), by scene. Cargo seed 16: a box
+// on the floor ends wholly covered by the saw, the scissors and its own
+// sticker. Market seed 7: a strawberry set on a chair's seat where a shopper
+// standing before it hides it.
 struct KnownBroken {
     const char* label;
     uint32_t seed;
 };
-constexpr std::array<KnownBroken, 4> kKnownBroken{
-    {{"Restaurant", 2}, {"Cargo", 16}, {"CashRegister", 6}, {"CashRegister", 16}}};
+constexpr std::array<KnownBroken, 2> kKnownBroken{{{"Cargo", 16}, {"Market", 7}}};
 // After the last finger lifts, every settle, glide, fall and swallow is over
 // within this many frames.
 constexpr int kSettleFrames = 60;
