@@ -135,10 +135,18 @@ ColliderShape BoxCollider2D::localShape() const {
     return s;
 }
 
+// Asked of every box on every frame: two corners worked out in place, with
+// no list of points made for the answer.
 bool BoxCollider2D::shapeMatches(const ColliderShape& s) const {
     if (s.kind != ColliderShape::Kind::Polygon || s.points.size() != 4) return false;
-    ColliderShape now = localShape();
-    return s.points[0] == now.points[0] && s.points[2] == now.points[2];
+    Vec2 centre = offset, extent = size;
+    if (size.x == 0 && size.y == 0) {
+        Fit f = fitOf(*this);
+        if (f.found) centre = offset + f.centre;
+        extent = f.found ? f.size : Vec2(1, 1);
+    }
+    const float hx = extent.x * 0.5f, hy = extent.y * 0.5f;
+    return s.points[0] == centre + Vec2(-hx, -hy) && s.points[2] == centre + Vec2(hx, hy);
 }
 
 float CircleCollider2D::fittedRadius() const {
