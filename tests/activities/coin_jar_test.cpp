@@ -202,8 +202,21 @@ TEST(CoinJar, TheYardsClosedJarKeepsItsCoinsInOnTheFirstVisit) {
         GameObject* coin = s.find(path);
         ASSERT_NE(coin, nullptr) << path << " left its point";
         EXPECT_TRUE(glass.contains(coin->transform().position())) << path << " is outside the glass";
-        EXPECT_FLOAT_EQ(coin->transform().localScale().x, 0.6f) << path;
+        EXPECT_NEAR(coin->transform().lossyScale().x, 0.6f, 1e-4f) << path;
     }
+    // Opened, a coin from the floor goes in at the size of the coins already there.
+    s.tap(s.get("Room/Coin Jar/Jar Top/coinPoint (5)/Lid").transform().position());
+    s.run(2);
+    ASSERT_FALSE(JarLidFlags::cargoUseLid);
+    GameObject& floorCoin = s.get("Room/Coin 1");
+    s.drag(floorCoin.transform().position(), s.get("Room/Coin Jar/Jar Front/coinPoint (3)").transform().position());
+    s.run(1);
+    Transform* point = floorCoin.transform().parent();
+    ASSERT_NE(point, nullptr) << "the open jar did not take the coin";
+    EXPECT_TRUE(CoinJar::isCoinPoint(point->gameObject().name));
+    // The jar's points draw what they hold at 0.6 of its own size (not the floor size it was carried at).
+    const float own = floorCoin.getComponent<Interactable>()->originalScale.x;
+    EXPECT_NEAR(floorCoin.transform().lossyScale().x, 0.6f * own, 1e-3f);
 }
 
 }  // namespace
