@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -41,9 +42,8 @@ struct KnownBroken {
     uint32_t seed;
     const char* fault;
 };
-constexpr KnownBroken kKnownBroken[] = {
-    {"Fb Scene", 101, "in the restaurant the coins in the closed jar lie under its glass and each other"},
-};
+// None at present; a new one is written {"Fb Scene", 101, "what it finds"}.
+constexpr std::array<KnownBroken, 0> kKnownBroken{};
 
 bool knownBroken(const std::string& scene, uint32_t seed) {
     return std::any_of(std::begin(kKnownBroken), std::end(kKnownBroken),
