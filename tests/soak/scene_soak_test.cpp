@@ -61,15 +61,13 @@ constexpr SoakScene kScenes[] = {
     {"Pharmacy", "8. MedicalShop Scene", "content/scenes/pharmacy.json", 20},
 };
 // Seeds that still break a promise, left out of the default run until it is
-// mended (PEBBLE_SOAK_SEEDS still plays them), by scene. Cargo seed 16: a box
-// on the floor ends wholly covered by the saw, the scissors and its own
-// sticker. Market seed 7: a strawberry set on a chair's seat where a shopper
-// standing before it hides it.
+// mended (PEBBLE_SOAK_SEEDS still plays them), by scene. Market seed 7: a
+// strawberry set on a chair's seat where a shopper standing before it hides it.
 struct KnownBroken {
     const char* label;
     uint32_t seed;
 };
-constexpr std::array<KnownBroken, 2> kKnownBroken{{{"Cargo", 16}, {"Market", 7}}};
+constexpr std::array<KnownBroken, 1> kKnownBroken{{{"Market", 7}}};
 // After the last finger lifts, every settle, glide, fall and swallow is over
 // within this many frames.
 constexpr int kSettleFrames = 60;
