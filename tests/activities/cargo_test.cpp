@@ -52,11 +52,7 @@ protected:
     bool wheelsTurn() { return s.get("Room/Belt/Wheels").getComponent<Animator>()->enabled(); }
     bool shown(const std::string& path) { return s.get(path).activeInHierarchy(); }
 
-    void lookAt(float x) {
-        CameraController& cam = *CameraController::instance;
-        Transform& t = Camera::main()->transform();
-        t.setPosition({std::clamp(x, cam.minimumX(), cam.maximumX()), t.position().y, t.position().z});
-    }
+    void lookAt(float x) { s.lookAt(x); }
     Vec3 centreOf(GameObject& g) {
         const Bounds2 b = g.getComponent<Collider2D>()->bounds();
         return {b.center.x, b.center.y, 0};

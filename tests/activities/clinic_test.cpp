@@ -38,11 +38,7 @@ protected:
         return true;
     }
     void TearDown() override { seatScript::seating = false; }
-    void lookAt(float x) {
-        CameraController& cam = *CameraController::instance;
-        Transform& t = Camera::main()->transform();
-        t.setPosition({std::clamp(x, cam.minimumX(), cam.maximumX()), t.position().y, t.position().z});
-    }
+    void lookAt(float x) { s.lookAt(x); }
     Vec3 where(const std::string& path) { return s.get(path).transform().position(); }
     // What the sound manager's loop plays now ("" for nothing).
     static std::string loop() {

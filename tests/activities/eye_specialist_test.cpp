@@ -41,15 +41,8 @@ protected:
     ShowPopUp& exam() { return *s.get("Examination").getComponent<ShowPopUp>(); }
     Transform& at(const std::string& path) { return s.get(path).transform(); }
     Vec3 where(const std::string& path) { return at(path).position(); }
-    int heard(const std::string& clip) const {
-        const auto& log = Audio::playedLog();
-        return static_cast<int>(std::count(log.begin(), log.end(), clip));
-    }
-    void lookAt(float x) {
-        CameraController& cam = *CameraController::instance;
-        Transform& t = Camera::main()->transform();
-        t.setPosition({std::clamp(x, cam.minimumX(), cam.maximumX()), t.position().y, t.position().z});
-    }
+    int heard(const std::string& clip) const { return Scenario::heard(clip); }
+    void lookAt(float x) { s.lookAt(x); }
     // Opens a test from its opener and waits out the instruction.
     void openFrom(const std::string& opener, bool waitForInstruction = true) {
         lookAt(0);

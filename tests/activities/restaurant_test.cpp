@@ -56,18 +56,11 @@ protected:
     Transform& at(const std::string& path) { return s.get(path).transform(); }
     Vec3 where(const std::string& path) { return at(path).position(); }
     ResturantScript& machine() { return *s.get("BuildingLogic/Logic").getComponent<ResturantScript>(); }
-    void lookAt(float x) {
-        CameraController& cam = *CameraController::instance;
-        Transform& t = Camera::main()->transform();
-        t.setPosition({std::clamp(x, cam.minimumX(), cam.maximumX()), t.position().y, t.position().z});
-    }
+    void lookAt(float x) { s.lookAt(x); }
     bool seen(Vec3 p) const {
         return std::abs(p.x - Camera::main()->transform().position().x) < 8.8f && std::abs(p.y) < 5.f;
     }
-    int heard(const std::string& clip) const {
-        const auto& log = Audio::playedLog();
-        return static_cast<int>(std::count(log.begin(), log.end(), clip));
-    }
+    int heard(const std::string& clip) const { return Scenario::heard(clip); }
     // The clip the sound manager's one loop channel plays, or "" when silent.
     std::string loop() const {
         AudioSource* source = SoundManager::instance ? SoundManager::instance->loopSource.get() : nullptr;

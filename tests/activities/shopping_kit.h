@@ -27,10 +27,7 @@ inline ShoppingScript& checkout(Scenario& s, const std::string& path = "Checkout
 
 inline Vec3 where(Scenario& s, const std::string& path) { return s.get(path).transform().position(); }
 
-inline int heard(const std::string& clip) {
-    const auto& log = Audio::playedLog();
-    return static_cast<int>(std::count(log.begin(), log.end(), clip));
-}
+inline int heard(const std::string& clip) { return Scenario::heard(clip); }
 
 inline std::string uiText(Scenario& s, const std::string& path) {
     auto* t = s.get(path).getComponent<UiText>();

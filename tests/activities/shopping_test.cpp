@@ -34,11 +34,7 @@ protected:
         Audio::clearPlayedLog();
     }
     ShoppingScript& shop() { return checkout(*s); }
-    void lookAt(float x) {
-        CameraController& cam = *CameraController::instance;
-        Transform& t = Camera::main()->transform();
-        t.setPosition({std::clamp(x, cam.minimumX(), cam.maximumX()), t.position().y, t.position().z});
-    }
+    void lookAt(float x) { s->lookAt(x); }
     // The things of a kind that are not in the basket, nearest the room's left first.
     std::vector<Interactable*> spare(const std::string& name) {
         std::vector<Interactable*> out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "platform/io/services.h"
 #include "platform/assets/assets.h"
 #include "platform/render/camera.h"
+#include "camera/camera_controller.h"
 #include "platform/scene/scene_file.h"
 
 namespace pb::test {
@@ -138,6 +140,17 @@ GameObject& Scenario::get(const std::string& path) const {
     GameObject* g = find(path);
     if (!g) throw std::runtime_error("no object at " + path);
     return *g;
+}
+
+void Scenario::lookAt(float x) {
+    CameraController& cam = *CameraController::instance;
+    Transform& t = Camera::main()->transform();
+    t.setPosition({std::clamp(x, cam.minimumX(), cam.maximumX()), t.position().y, t.position().z});
+}
+
+int Scenario::heard(const std::string& clip) {
+    const auto& log = Audio::playedLog();
+    return static_cast<int>(std::count(log.begin(), log.end(), clip));
 }
 
 }  // namespace pb::test

@@ -55,6 +55,10 @@ public:
     GameObject& get(const std::string& path) const;   // fails the test when absent
     const std::string& dataDir() const { return dataDir_; }
     bool logHas(const std::string& text) const { return Log::contains(text); }
+    // Brings the view over x, as far as the room's camera scroller lets it go.
+    void lookAt(float x);
+    // How many times `clip` has been played since the log was last cleared.
+    static int heard(const std::string& clip);
 
 private:
     std::unique_ptr<World> world_;

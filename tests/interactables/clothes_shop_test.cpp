@@ -54,11 +54,7 @@ protected:
     Vec3 where(const std::string& path) { return at(path).position(); }
     // Brings the view over x, as far as the room goes (the scroll itself is
     // the camera's own tests' business).
-    void lookAt(float x) {
-        CameraController& cam = *CameraController::instance;
-        Transform& t = Camera::main()->transform();
-        t.setPosition({std::clamp(x, cam.minimumX(), cam.maximumX()), t.position().y, t.position().z});
-    }
+    void lookAt(float x) { s.lookAt(x); }
     // Inside the view, and how high above the view's lower edge (the bar
     // moves the view down while it is open).
     bool seen(Vec3 p) const {
@@ -66,10 +62,7 @@ protected:
         return std::abs(p.x - c.x) < 8.8f && std::abs(p.y - c.y) < 5.f;
     }
     float aboveViewBottom(Vec3 p) const { return p.y - Camera::main()->transform().position().y + 5.f; }
-    int heard(const std::string& clip) const {
-        const auto& log = Audio::playedLog();
-        return static_cast<int>(std::count(log.begin(), log.end(), clip));
-    }
+    int heard(const std::string& clip) const { return Scenario::heard(clip); }
     // Carries the thing at `path` to `to` and lets it settle.
     void carry(const std::string& path, Vec3 to) {
         lookAt(where(path).x);

@@ -88,18 +88,11 @@ protected:
     Transform& at(const std::string& path) { return s.get(path).transform(); }
     Bounds2 room() { return s.get("Room/Background").getComponent<SpriteRenderer>()->bounds(); }
     // Brings the view over x, as far as the room goes.
-    void lookAt(float x) {
-        CameraController& cam = *CameraController::instance;
-        Transform& t = Camera::main()->transform();
-        t.setPosition({std::clamp(x, cam.minimumX(), cam.maximumX()), t.position().y, t.position().z});
-    }
+    void lookAt(float x) { s.lookAt(x); }
     bool seen(Vec3 p) const {
         return std::abs(p.x - Camera::main()->transform().position().x) < 8.6f && std::abs(p.y) < 5.f;
     }
-    int heard(const std::string& clip) const {
-        const auto& log = Audio::playedLog();
-        return static_cast<int>(std::count(log.begin(), log.end(), clip));
-    }
+    int heard(const std::string& clip) const { return Scenario::heard(clip); }
     // Everything a child can pick up now.
     std::vector<Interactable*> carried() {
         std::vector<Interactable*> out;
