@@ -23,6 +23,7 @@
 #include "platform/core/layers.h"
 #include "platform/core/log.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/scene_name_skim.h"
 
 namespace pb::SceneFile {
 namespace {
@@ -1160,6 +1161,9 @@ std::optional<std::string> lateValue(const Component& owner, std::string_view fi
 DepthRule setDepthRule(DepthRule rule) { return std::exchange(depthRule(), std::move(rule)); }
 
 std::string declaredName(const std::string& jsonText, const std::string& label, std::string* error) {
+    // A well-formed file is skimmed; the full parse decides the rest and
+    // words what is wrong.
+    if (auto skimmed = detail::skimSceneName(jsonText)) return *skimmed;
     std::string err, name;
     auto doc = parseJson(jsonText, label, err);
     if (!doc || !readSceneName(doc->root(), label, name, err)) {
