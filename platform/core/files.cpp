@@ -44,7 +44,15 @@ std::optional<std::vector<uint8_t>> readAll(const std::string& path) {
     if (!fs::is_regular_file(path, ec)) return std::nullopt;  // absent, or a folder
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In blocks, not a character at a time: every scene and template file
+    // is read at start.
+    std::vector<uint8_t> bytes;
+    if (auto size = fs::file_size(path, ec); !ec) bytes.reserve(static_cast<size_t>(size));
+    char block[1 << 14];
+    while (in) {
+        in.read(block, sizeof block);
+        bytes.insert(bytes.end(), block, block + in.gcount());
+    }
     if (in.bad()) return std::nullopt;
     return bytes;
 }

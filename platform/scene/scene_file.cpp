@@ -532,11 +532,16 @@ private:
             buildTemplate(t);
             return t.root;
         }
-        if (GameObject* stored = world_.findTemplate(name)) return stored;
         if (external) {
+            // A shared template is made of shared ones, whatever templates
+            // the scene running meanwhile has of the same names.
             std::string problem;
             if (GameObject* made = external(name, problem)) return made;
             if (!problem.empty()) at.fail(problem);
+            for (auto& t : world_.templates())
+                if (t.shared && t.name == name) return t.root;
+        } else if (GameObject* stored = world_.findTemplate(name)) {
+            return stored;
         }
         at.fail("unknown template " + quote(name));
     }
@@ -1163,7 +1168,7 @@ DepthRule setDepthRule(DepthRule rule) { return std::exchange(depthRule(), std::
 std::string declaredName(const std::string& jsonText, const std::string& label, std::string* error) {
     // A well-formed file is skimmed; the full parse decides the rest and
     // words what is wrong.
-    if (auto skimmed = detail::skimSceneName(jsonText)) return *skimmed;
+    if (auto skimmed = detail::skimDeclaredName(jsonText, "scene")) return *skimmed;
     std::string err, name;
     auto doc = parseJson(jsonText, label, err);
     if (!doc || !readSceneName(doc->root(), label, name, err)) {
@@ -1212,13 +1217,14 @@ Result build(World& world, const std::string& jsonText, const std::string& label
 
 namespace {
 
-// A template file read and parsed, waiting to be built.
+// A shared template's file, read and named, waiting to be built.
 struct TemplateFile {
     std::string label;
-    std::optional<ContentDoc> doc;
+    std::string text;
+    std::optional<ContentDoc> doc;  // parsed when it is built
     bool building = false;
     bool done = false;
-    bool ok = false;
+    Ref<GameObject> root;  // once built
 };
 
 bool readTemplateName(const Json& doc, const std::string& label, std::string& name, std::string& error) {
@@ -1250,6 +1256,57 @@ Result buildTemplateDoc(World& world, const Json& doc, const std::string& name, 
     world.adoptLoaded({});
     return res;
 }
+
+// The shared templates of one World (content/templates): every file is
+// named when the first scene loads, and each template is built the first
+// time something asks for it, so a start builds only what the menu uses.
+class SharedTemplates {
+public:
+    std::map<std::string, TemplateFile, std::less<>> files;
+
+    // The template built now if it is not yet; null and why in `problem`
+    // when it cannot be (null alone for a name that is no file's).
+    GameObject* ensure(World& world, std::string_view name, std::string& problem) {
+        auto it = files.find(name);
+        if (it == files.end()) return nullptr;
+        TemplateFile& f = it->second;
+        if (f.done) {
+            if (!f.root) problem = "the shared template " + quote(it->first) + " could not be built";
+            return f.root.get();
+        }
+        if (f.building) {
+            problem = "the shared templates " + quote(it->first) + " are built from each other";
+            return nullptr;
+        }
+        f.building = true;
+        Result r = build(world, f, it->first);
+        f.building = false;
+        f.done = true;
+        if (!r.ok) {
+            Log::error(r.error);
+            problem = "the shared template " + quote(it->first) + " could not be built";
+            return nullptr;
+        }
+        f.root = r.roots.front();
+        f.doc.reset();
+        f.text.clear();
+        return r.roots.front();
+    }
+
+private:
+    Result build(World& world, TemplateFile& f, const std::string& name) {
+        Result res;
+        if (!f.doc) f.doc = ContentDoc::parse(f.text, f.label, &res.error);
+        if (!f.doc) return res;
+        OpenDoc open(*f.doc);
+        // Templates are built from each other by their names here, never
+        // from a running scene's templates of the same name.
+        ExternalTemplates external = [this, &world](const std::string& n, std::string& problem) {
+            return ensure(world, n, problem);
+        };
+        return buildTemplateDoc(world, f.doc->root(), name, f.label, true, external);
+    }
+};
 
 }  // namespace
 
@@ -1295,10 +1352,7 @@ Result buildTemplate(World& world, const std::string& jsonText, const std::strin
 }
 
 void loadSharedTemplates(World& world) {
-    // Once per World: a template root that this call stored is the witness.
-    static World* loadedFor = nullptr;
-    static Ref<GameObject> witness;
-    if (loadedFor == &world && witness) return;
+    if (world.hasTemplateSource()) return;  // once per World
 
     std::filesystem::path dir = std::filesystem::path(Files::contentDir()) / "templates";
     std::error_code ec;
@@ -1308,60 +1362,37 @@ void loadSharedTemplates(World& world) {
         if (e.path().extension() == ".json") paths.push_back(e.path());
     std::sort(paths.begin(), paths.end());
 
-    std::map<std::string, TemplateFile, std::less<>> files;
+    auto shared = std::make_shared<SharedTemplates>();
     for (auto& p : paths) {
         std::string label = "templates/" + p.filename().string();
-        TemplateFile f{label};
         std::string name, error;
-        f.doc = ContentDoc::read(p.string(), label, &error);
-        if (!f.doc || !readTemplateName(f.doc->root(), label, name, error)) {
-            Log::error(error);
+        auto text = Files::readText(p.string());
+        if (!text) {
+            Log::error(label + ": cannot read " + p.string());
             continue;
         }
-        if (files.contains(name)) {
-            Log::error(label + ": template " + quote(name) + " is already declared by " + files[name].label);
+        TemplateFile f{label, std::move(*text)};
+        if (auto skimmed = detail::skimDeclaredName(f.text, "template")) {
+            name = std::move(*skimmed);
+        } else {
+            // Not surely well-formed: the full parse says what is wrong.
+            f.doc = ContentDoc::parse(f.text, label, &error);
+            if (!f.doc || !readTemplateName(f.doc->root(), label, name, error)) {
+                Log::error(error);
+                continue;
+            }
+        }
+        if (auto had = shared->files.find(name); had != shared->files.end()) {
+            Log::error(label + ": template " + quote(name) + " is already declared by " + had->second.label);
             continue;
         }
-        if (world.findTemplate(name)) continue;  // stored by an earlier call
-        files.emplace(name, std::move(f));
+        if (world.findTemplate(name)) continue;  // stored by code before the first scene
+        shared->files.emplace(name, std::move(f));
     }
-
-    std::vector<std::unique_ptr<OpenDoc>> open;
-    for (auto& [name, f] : files) open.push_back(std::make_unique<OpenDoc>(*f.doc));
-    // Templates may be built from each other: each is built when first needed.
-    std::function<GameObject*(const std::string&, std::string&)> ensure =
-        [&](const std::string& name, std::string& problem) -> GameObject* {
-        auto it = files.find(name);
-        if (it == files.end()) return nullptr;
-        TemplateFile& f = it->second;
-        if (f.done) {
-            if (!f.ok) problem = "the shared template " + quote(name) + " could not be built";
-            return f.ok ? world.findTemplate(name) : nullptr;
-        }
-        if (f.building) {
-            problem = "the shared templates " + quote(name) + " are built from each other";
-            return nullptr;
-        }
-        f.building = true;
-        Result r = buildTemplateDoc(world, f.doc->root(), name, f.label, true, ensure);
-        f.building = false;
-        f.done = true;
-        if (!r.ok) {
-            Log::error(r.error);
-            problem = "the shared template " + quote(name) + " could not be built";
-            return nullptr;
-        }
-        f.ok = true;
-        return r.roots.front();
-    };
-    for (auto& [name, f] : files) {
+    world.setTemplateSource([shared](World& w, std::string_view name) {
         std::string problem;
-        GameObject* root = f.done ? nullptr : ensure(name, problem);
-        if (root && (loadedFor != &world || !witness)) {
-            loadedFor = &world;
-            witness = root;
-        }
-    }
+        return shared->ensure(w, name, problem);
+    });
 }
 
 }  // namespace pb::SceneFile

@@ -9,7 +9,7 @@ namespace {
 
 class Skim {
 public:
-    explicit Skim(std::string_view text) : t_(text) {}
+    Skim(std::string_view text, std::string_view key) : t_(text), key_(key) {}
 
     // False when the text is not surely well-formed, or its name not surely read.
     bool run() {
@@ -58,7 +58,7 @@ private:
             if (!at('"') || !string(key, escaped)) return false;
             const bool topLevel = open_.size() == 1;
             if (topLevel && escaped) return false;  // the key's meaning needs the reader
-            nameKey = topLevel && key == "scene";
+            nameKey = topLevel && key == key_;
             if (!space() || !at(':')) return false;
             ++i_;
             if (!space()) return false;
@@ -209,17 +209,18 @@ private:
     }
 
     std::string_view t_;
+    std::string_view key_;
     size_t i_ = 0;
     std::vector<char> open_;
     size_t depthBefore_ = 0;
-    bool named_ = false;  // the last top-level "scene" so far is a string
+    bool named_ = false;  // the last top-level key_ so far is a string
     std::string_view name_;
 };
 
 }  // namespace
 
-std::optional<std::string> skimSceneName(std::string_view text) {
-    Skim skim(text);
+std::optional<std::string> skimDeclaredName(std::string_view text, std::string_view key) {
+    Skim skim(text, key);
     if (!skim.run()) return std::nullopt;
     return skim.name();
 }

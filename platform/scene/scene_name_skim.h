@@ -1,7 +1,8 @@
 #pragma once
-// A quick reading of the name a scene file declares, without building its
-// document: the game registers every file of its scene folder at start, and
-// parsing them all whole cost as much as loading the menu.
+// A quick reading of the name a scene or template file declares, without
+// building its document: the game registers every file of its scene folder
+// and names every shared template at start, and parsing them all whole cost
+// as much as loading the menu.
 //
 // The skim walks the text once with a stack of open brackets, checking it as
 // the JSON reader does (comments allowed, strings, escapes, UTF-8, numbers,
@@ -16,9 +17,9 @@
 
 namespace pb::SceneFile::detail {
 
-// The value of the top-level "scene" key (the last one, if written twice)
-// when the text is a well-formed JSON object whose "scene" is a non-empty
-// string; nothing when the full parse has to decide.
-std::optional<std::string> skimSceneName(std::string_view text);
+// The value of the top-level `key` ("scene", "template"; the last one if
+// written twice) when the text is a well-formed JSON object whose `key` is a
+// non-empty string; nothing when the full parse has to decide.
+std::optional<std::string> skimDeclaredName(std::string_view text, std::string_view key);
 
 }  // namespace pb::SceneFile::detail

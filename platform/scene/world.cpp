@@ -44,6 +44,7 @@ World::~World() {
     // that code go the same way. The systems go last, newest first: the
     // components' teardown still reaches them.
     world_detail::currentWorld() = this;
+    templateSource_ = nullptr;  // nothing is built for a World that is going
     for (int pass = 0; pass < kMaxTeardownPasses && !roots_.empty(); ++pass) {
         std::vector<Ref<GameObject>> all(roots_.begin(), roots_.end());
         for (auto& r : all) destroyNow(r.get());

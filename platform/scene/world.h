@@ -176,6 +176,13 @@ public:
     // Every stored template, in the order they were added (for writing a
     // scene back to a file).
     const std::vector<TemplateEntry>& templates() const { return templates_; }
+    // Shared templates stored only when first asked for: findTemplate calls
+    // the source with a name it holds no template of, and the source stores
+    // that template (addTemplate) and returns it, or returns null. Set by
+    // SceneFile::loadSharedTemplates, which reads only the templates' names.
+    using TemplateSource = std::function<GameObject*(World& world, std::string_view name)>;
+    void setTemplateSource(TemplateSource source) { templateSource_ = std::move(source); }
+    bool hasTemplateSource() const { return static_cast<bool>(templateSource_); }
 
     // ---- frame --------------------------------------------------------------
     void step(float realDelta);
@@ -282,6 +289,7 @@ private:
     int loading_ = 0;
     std::vector<Ref<GameObject>> pendingAdopt_;  // roots of nested loads, adopted by the outer one
     std::vector<TemplateEntry> templates_;
+    TemplateSource templateSource_;
 };
 
 }  // namespace pb

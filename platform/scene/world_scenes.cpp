@@ -40,7 +40,9 @@ GameObject* World::findTemplate(std::string_view name) const {
         if (!t.shared && t.name == name) return t.root;
     for (auto& t : templates_)
         if (t.shared && t.name == name) return t.root;
-    return nullptr;
+    // A shared template not built yet is built now. Building stores it, so
+    // the World changes, though finding a template is asked of a const one.
+    return templateSource_ ? templateSource_(const_cast<World&>(*this), name) : nullptr;
 }
 
 // ---- scenes ------------------------------------------------------------------------

@@ -481,6 +481,40 @@ TEST_F(SharedTemplatesTest, LoadFromTheContentFolderAndGiveWayToTheScenesOwn) {
     EXPECT_EQ(Object::liveCount(), live);
 }
 
+TEST_F(SharedTemplatesTest, EachIsBuiltWhenFirstWantedAndOfSharedOnes) {
+    write("a_basket.json", R"({"template": "Basket", "children": [{"template": "Apple"}]})");
+    write("b_apple.json",
+          R"({"template": "Apple", "components": [{"type": "TestProbe", "label": "shared apple"}]})");
+    write("c_crate.json", R"({"template": "Crate", "components": [{"type": "TestProbe", "label": "crate"}]})");
+    // The scene uses only Crate, and has an Apple of its own.
+    ASSERT_TRUE(scenario.loadText(R"({"scene": "Shared",
+      "templates": {"Apple": {"components": [{"type": "TestProbe", "label": "scene apple"}]}},
+      "objects": [{"template": "Crate", "name": "C"}]})"));
+    EXPECT_EQ(probe("C").label, "crate");
+    auto stored = [&](const std::string& name) {
+        for (auto& t : world().templates())
+            if (t.shared && t.name == name) return true;
+        return false;
+    };
+    EXPECT_TRUE(stored("Crate"));
+    EXPECT_FALSE(stored("Basket"));
+    EXPECT_FALSE(stored("Apple"));
+
+    // Asked for while the scene runs: built now, of the shared Apple.
+    GameObject* basket = world().findTemplate("Basket");
+    ASSERT_NE(basket, nullptr);
+    EXPECT_TRUE(stored("Basket"));
+    GameObject* copy = world().instantiate(*basket);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->transform().childCount(), 1u);
+    EXPECT_EQ(copy->transform().child(0)->gameObject().getComponent<TestProbe>()->label, "shared apple");
+    // The scene's own Apple still wins a lookup by name; built once.
+    EXPECT_EQ(world().findTemplate("Apple")->getComponent<TestProbe>()->label, "scene apple");
+    size_t live = Object::liveCount();
+    EXPECT_EQ(world().findTemplate("Basket"), basket);
+    EXPECT_EQ(Object::liveCount(), live);
+}
+
 TEST_F(SceneFileTest, TheExamplesOfTheFormatPageBuild) {
     std::ifstream in(pb::test::repoPath("docs/scene-format.md"));
     std::stringstream ss;

@@ -14,7 +14,7 @@
 #include "scene_fixture.h"
 
 using namespace pb;
-using pb::SceneFile::detail::skimSceneName;
+using pb::SceneFile::detail::skimDeclaredName;
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(SceneNameSkim, AnswersForWellFormedFilesWithTheReadersName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(parsedName(c.text), c.name) << "the case itself is wrong";
-        EXPECT_EQ(skimSceneName(c.text), c.name);
+        EXPECT_EQ(skimDeclaredName(c.text, "scene"), c.name);
         EXPECT_EQ(SceneFile::declaredName(c.text, "t.json"), c.name);
     }
 }
@@ -100,7 +100,7 @@ TEST(SceneNameSkim, LeavesToTheReaderWhatItIsNotSureOf) {
     };
     for (const std::string& text : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(skimSceneName(text), std::nullopt);
+        EXPECT_EQ(skimDeclaredName(text, "scene"), std::nullopt);
         std::string error;
         const std::string name = SceneFile::declaredName(text, "t.json", &error);
         EXPECT_EQ(name, parsedName(text));
@@ -118,7 +118,7 @@ TEST(SceneNameSkim, ReadsEveryScene) {
         SCOPED_TRACE(e.path().string());
         auto text = Files::readText(e.path().string());
         ASSERT_TRUE(text);
-        auto skimmed = skimSceneName(*text);
+        auto skimmed = skimDeclaredName(*text, "scene");
         ASSERT_TRUE(skimmed);
         EXPECT_EQ(*skimmed, parsedName(*text));
     }
