@@ -51,6 +51,36 @@ std::vector<uint8_t> wavImage(const std::vector<int16_t>& samples) {
     return out;
 }
 
+Mix_Chunk* chunkOfWav(const std::vector<int16_t>& samples) {
+    auto wav = wavImage(samples);
+    return Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+}
+
+// A chunk of mono synthesized samples for the device. When the device runs
+// at the synthesizer's rate in 16-bit stereo (as the game opens it, unless
+// the system refuses), each sample is written to both channels and played
+// from there: one pass, where a WAVE image for SDL_mixer to convert takes
+// three copies of the whole sound (the menu music is a few megabytes). The
+// device in another format gets SDL_mixer's conversion.
+std::shared_ptr<void> synthChunk(const std::vector<int16_t>& samples) {
+    auto freeChunk = [](void* p) { Mix_FreeChunk(static_cast<Mix_Chunk*>(p)); };
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    const bool deviceFormat = Mix_QuerySpec(&freq, &format, &channels) != 0 && freq == Synth::kSampleRate &&
+                              format == AUDIO_S16SYS && channels == 2;
+    if (!deviceFormat || samples.empty()) {
+        Mix_Chunk* c = chunkOfWav(samples);
+        return c ? std::shared_ptr<void>(c, freeChunk) : nullptr;
+    }
+    std::shared_ptr<int16_t[]> frames(new int16_t[samples.size() * 2]);
+    for (size_t i = 0; i < samples.size(); ++i) frames[2 * i] = frames[2 * i + 1] = samples[i];
+    Mix_Chunk* c = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(frames.get()),
+                                     static_cast<Uint32>(samples.size() * 2 * sizeof(int16_t)));
+    if (!c) return nullptr;
+    // The chunk does not own its frames: they go with it.
+    return std::shared_ptr<void>(c, [frames, freeChunk](void* p) { freeChunk(p); });
+}
+
 class MixerBackend final : public AudioBackend {
 public:
     explicit MixerBackend(bool ownsAudioSubsystem)
@@ -138,19 +168,17 @@ private:
         ClipData* d = dataOf(c);
         if (!d) return nullptr;  // a clip made by hand has nothing to play
         if (d->deviceOpening == opening_) return d->deviceChunk;
-        Mix_Chunk* chunk = nullptr;
+        std::shared_ptr<void> chunk;
         if (d->synth) {
-            auto wav = wavImage(d->synth->samples());
-            chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+            chunk = synthChunk(d->synth->samples());
         } else if (!d->filePath.empty()) {
-            chunk = Mix_LoadWAV(d->filePath.c_str());
+            if (Mix_Chunk* decoded = Mix_LoadWAV(d->filePath.c_str()))
+                chunk.reset(decoded, [](void* p) { Mix_FreeChunk(static_cast<Mix_Chunk*>(p)); });
         }
         if (!chunk && (d->synth || !d->filePath.empty()))
             Log::error("audio: cannot decode \"" + c.name + "\": " + Mix_GetError());
         d->deviceOpening = opening_;  // also for a failure: it is reported once
-        d->deviceChunk =
-            chunk ? std::shared_ptr<void>(chunk, [](void* p) { Mix_FreeChunk(static_cast<Mix_Chunk*>(p)); })
-                  : nullptr;
+        d->deviceChunk = std::move(chunk);
         return d->deviceChunk;
     }
 
