@@ -99,7 +99,10 @@ std::optional<std::string> read(const std::string& folder, std::string_view desc
         std::filesystem::remove(path, ec);  // damaged: made again and stored afresh
         return std::nullopt;
     }
-    return std::string(body);
+    // The contents are moved to the front of the bytes read, not copied:
+    // they run to megabytes, and fresh memory costs more than the move.
+    file->erase(0, bodyAt);
+    return file;
 }
 
 bool write(const std::string& folder, std::string_view description, std::string_view bytes) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/anim/animator.h"
 #include "platform/render/camera.h"
@@ -129,7 +130,7 @@ struct SceneDrawer::Impl {
     // out.
     void cell(SDL_Vertex c0, SDL_Vertex c1, SDL_Vertex c2, SDL_Vertex c3) {
         SDL_Vertex k[4] = {c0, c1, c2, c3};
-        if (upright(k) && (copyScaled(k) || !cutToArea(k))) return;
+        if (upright(k) && (copyScaled(k) || !cutToArea(k) || fillOneColour(k))) return;
         int a = static_cast<int>(verts.size());
         for (const SDL_Vertex& v : k) verts.push_back(v);
         SDL_FPoint p0 = k[0].position, p2 = k[2].position;
@@ -170,6 +171,29 @@ struct SceneDrawer::Impl {
         ++stats->batches;
         return true;
     }
+    // Without a GPU, an upright cell of a picture of one colour (the screen
+    // cover, plain panels and bars) is filled with that colour times the
+    // tint: the pixels of a scaled copy, without first scaling the picture to
+    // the cell's size (for the cover, the whole screen). True when it was.
+    bool fillOneColour(const SDL_Vertex v[4]) {
+        if (!software || !batchPicture) return false;
+        std::optional<SDL_Color> one = static_cast<Picture*>(batchPicture->get())->oneColour();
+        if (!one) return false;
+        const SDL_Vertex &a = v[0], &bx = v[1], &by = v[3];
+        const SDL_FRect to{std::min(a.position.x, bx.position.x), std::min(a.position.y, by.position.y),
+                           std::abs(bx.position.x - a.position.x), std::abs(by.position.y - a.position.y)};
+        flush();  // what came before lies below
+        // As SDL tints a copy: each channel times the tint's, over 255.
+        auto tint = [](Uint8 p, Uint8 t) { return static_cast<Uint8>(p * t / 255); };
+        const SDL_Color t = a.color;
+        SDL_SetRenderDrawColor(renderer, tint(one->r, t.r), tint(one->g, t.g), tint(one->b, t.b), tint(one->a, t.a));
+        SDL_SetRenderDrawBlendMode(renderer, batchBlend);
+        SDL_RenderFillRectF(renderer, &to);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        ++stats->batches;
+        return true;
+    }
+
     // Moves the corners of an upright cell inside the area, their uvs in
     // proportion. False when nothing of it is left.
     bool cutToArea(SDL_Vertex v[4]) const {
@@ -328,8 +352,12 @@ struct SceneDrawer::Impl {
                                {float(area.x + area.w), float(area.y + area.h)},
                                {float(area.x + area.w), float(area.y)},
                                {float(area.x), float(area.y)}};
-            use(textureOf(call.sprite.get()));
-            quad(p, 0, 0, 1, 1, toSdl(call.colour));
+            const SDL_Color c = toSdl(call.colour);
+            if (call.sprite)
+                use(call.sprite.get(), c);
+            else
+                use(nullptr);
+            quad(p, 0, 0, 1, 1, c);
             ++stats->items;
         }
         flush();

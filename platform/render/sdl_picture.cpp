@@ -177,6 +177,24 @@ bool Picture::opaque() {
     return opaque_ == 1;
 }
 
+std::optional<SDL_Color> Picture::oneColour() {
+    if (uniform_ < 0) {
+        SDL_Surface* s = surface();
+        uniform_ = s && s->format->format == SDL_PIXELFORMAT_RGBA32 && s->w > 0 && s->h > 0;
+        const auto* first = uniform_ ? static_cast<const Uint8*>(s->pixels) : nullptr;
+        for (int y = 0; uniform_ && y < s->h; ++y) {
+            const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+            for (int x = 0; x < s->w; ++x)
+                if (std::memcmp(row + x * 4, first, 4) != 0) {
+                    uniform_ = 0;
+                    break;
+                }
+        }
+        if (uniform_) colour_ = {first[0], first[1], first[2], first[3]};
+    }
+    return uniform_ == 1 ? std::optional<SDL_Color>(colour_) : std::nullopt;
+}
+
 void Picture::dropTexture() {
     if (!texture_) return;
     SDL_DestroyTexture(texture_);

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,10 @@ public:
     // Every pixel is fully opaque (looked at once, on the first call), so
     // the picture can be copied over what lies below instead of blended.
     bool opaque();
+    // The one colour of every pixel, when they are all the same (looked at
+    // once, on the first call): such a picture, however scaled, draws as a
+    // rectangle of that colour.
+    std::optional<SDL_Color> oneColour();
     // Forgets the texture (its renderer is going away).
     void dropTexture();
     SDL_Renderer* textureOwner() const { return owner_; }
@@ -68,6 +73,8 @@ private:
     State state_ = State::Waiting;
     std::atomic<bool> made_{false};  // state_ is Made (read without the lock)
     int opaque_ = -1;  // not looked at yet
+    int uniform_ = -1;  // not looked at yet
+    SDL_Color colour_{};
     SDL_Texture* texture_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/overlay.h"
 #include "platform/render/renderers.h"
+#include "platform/render/sdl_picture.h"
 #include "platform/ui/ui.h"
 
 using namespace pb;
@@ -331,4 +332,54 @@ TEST_F(DrawTest, TheScreenCoverHidesTheCanvasButtonsAndTexts) {
     ASSERT_TRUE(faded);
     EXPECT_LE(faded->distance(450, 723 - 270, 0, 128, 0), kTolerance) << "the button is dimmed by half";
     EXPECT_EQ(countNear(*faded, 255, 255, 255), 0) << "the label is dimmed too";
+}
+
+TEST_F(DrawTest, APictureOfOneColourLooksAsAScaledCopyOfIt) {
+    // A picture whose pixels are all one colour is drawn as a filled
+    // rectangle; its twin with one other pixel in a corner is scaled and
+    // copied. Away from that corner the two frames must be the same, for
+    // each tint and for a picture that is itself see-through.
+    auto picture = [](SDL_Color c, bool marked) {
+        render::SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, 16, 16, 32, SDL_PIXELFORMAT_RGBA32));
+        auto* px = static_cast<Uint8*>(surf->pixels);
+        for (int i = 0; i < 16 * 16; ++i) px[i * 4] = c.r, px[i * 4 + 1] = c.g, px[i * 4 + 2] = c.b, px[i * 4 + 3] = c.a;
+        if (marked) px[0] = static_cast<Uint8>(255 - c.r);
+        auto s = std::make_shared<Sprite>();
+        s->name = marked ? "marked" : "plain";
+        s->widthPx = s->heightPx = 16;
+        s->texture = std::make_shared<render::Picture>(std::move(surf));
+        return SpritePtr(s);
+    };
+    struct Case {
+        const char* what;
+        SDL_Color pixel;
+        Colour tint;
+    };
+    const Case cases[] = {
+        {"opaque, untinted", {30, 60, 90, 255}, {1, 1, 1, 1}},
+        {"opaque, tinted and see-through", {200, 150, 100, 255}, {1, 0.5f, 0.25f, 0.6f}},
+        {"a see-through picture", {0, 0, 0, 128}, {1, 1, 1, 1}},
+        {"the screen cover nearly closed", {0, 0, 0, 255}, {1, 1, 1, 252 / 255.f}},
+    };
+    camera();
+    square("Left", {-3, 0}, 6, {1, 1, 1});
+    square("Right", {3, 0}, 6, {0, 0.5f, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image shown[2];
+        for (int marked = 0; marked < 2; ++marked) {
+            s.step();
+            Overlay::drawTexture(picture(c.pixel, marked == 1), 0, c.tint);
+            auto img = window->capture();
+            ASSERT_TRUE(img);
+            shown[marked] = *img;
+        }
+        int worst = 0;
+        for (int y = 200; y < 723; y += 3)
+            for (int x = 200; x < 1280; x += 3) {
+                auto p = shown[1].at(x, y);
+                worst = std::max(worst, shown[0].distance(x, y, p.r, p.g, p.b));
+            }
+        EXPECT_LE(worst, 1);
+    }
 }
