@@ -171,15 +171,27 @@ struct SceneDrawer::Impl {
         ++stats->batches;
         return true;
     }
-    // Without a GPU, an upright cell of a picture of one colour (the screen
-    // cover, plain panels and bars) is filled with that colour times the
-    // tint: the pixels of a scaled copy, without first scaling the picture to
-    // the cell's size (for the cover, the whole screen). True when it was.
+    // Without a GPU, an upright cell showing a part of its picture that is
+    // all one colour (the screen cover, plain bars, the middle of a panel) is
+    // filled with that colour times the tint: the pixels of a scaled copy,
+    // without first scaling the picture to the cell's size (for the cover,
+    // the whole screen). True when it was.
     bool fillOneColour(const SDL_Vertex v[4]) {
         if (!software || !batchPicture) return false;
-        std::optional<SDL_Color> one = static_cast<Picture*>(batchPicture->get())->oneColour();
-        if (!one) return false;
+        auto* picture = static_cast<Picture*>(batchPicture->get());
+        SDL_Surface* surf = picture->surface();
+        if (!surf) return false;
         const SDL_Vertex &a = v[0], &bx = v[1], &by = v[3];
+        // The pixels the cell shows, taken generously (a part of one colour
+        // shows that colour however its edges are rounded).
+        const float u0 = std::min(a.tex_coord.x, bx.tex_coord.x), u1 = std::max(a.tex_coord.x, bx.tex_coord.x);
+        const float v0 = std::min(a.tex_coord.y, by.tex_coord.y), v1 = std::max(a.tex_coord.y, by.tex_coord.y);
+        const int x0 = std::max(0, static_cast<int>(std::floor(u0 * surf->w)) - 1);
+        const int y0 = std::max(0, static_cast<int>(std::floor(v0 * surf->h)) - 1);
+        const int x1 = std::min(surf->w, static_cast<int>(std::ceil(u1 * surf->w)) + 1);
+        const int y1 = std::min(surf->h, static_cast<int>(std::ceil(v1 * surf->h)) + 1);
+        std::optional<SDL_Color> one = picture->oneColourIn({x0, y0, x1 - x0, y1 - y0});
+        if (!one) return false;
         const SDL_FRect to{std::min(a.position.x, bx.position.x), std::min(a.position.y, by.position.y),
                            std::abs(bx.position.x - a.position.x), std::abs(by.position.y - a.position.y)};
         flush();  // what came before lies below

@@ -177,22 +177,22 @@ bool Picture::opaque() {
     return opaque_ == 1;
 }
 
-std::optional<SDL_Color> Picture::oneColour() {
-    if (uniform_ < 0) {
-        SDL_Surface* s = surface();
-        uniform_ = s && s->format->format == SDL_PIXELFORMAT_RGBA32 && s->w > 0 && s->h > 0;
-        const auto* first = uniform_ ? static_cast<const Uint8*>(s->pixels) : nullptr;
-        for (int y = 0; uniform_ && y < s->h; ++y) {
-            const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
-            for (int x = 0; x < s->w; ++x)
-                if (std::memcmp(row + x * 4, first, 4) != 0) {
-                    uniform_ = 0;
-                    break;
-                }
-        }
-        if (uniform_) colour_ = {first[0], first[1], first[2], first[3]};
+std::optional<SDL_Color> Picture::oneColourIn(SDL_Rect part) {
+    auto key = std::make_tuple(part.x, part.y, part.w, part.h);
+    if (auto it = oneColour_.find(key); it != oneColour_.end()) return it->second;
+    std::optional<SDL_Color>& found = oneColour_[key];
+    SDL_Surface* s = surface();
+    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || part.w <= 0 || part.h <= 0 || part.x < 0 ||
+        part.y < 0 || part.x + part.w > s->w || part.y + part.h > s->h)
+        return found;
+    const auto* first = static_cast<const Uint8*>(s->pixels) + part.y * s->pitch + part.x * 4;
+    for (int y = part.y; y < part.y + part.h; ++y) {
+        const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+        for (int x = part.x; x < part.x + part.w; ++x)
+            if (std::memcmp(row + x * 4, first, 4) != 0) return found;
     }
-    return uniform_ == 1 ? std::optional<SDL_Color>(colour_) : std::nullopt;
+    found = SDL_Color{first[0], first[1], first[2], first[3]};
+    return found;
 }
 
 void Picture::dropTexture() {

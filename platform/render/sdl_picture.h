@@ -17,7 +17,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <map>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <string_view>
 
@@ -53,10 +55,11 @@ public:
     // Every pixel is fully opaque (looked at once, on the first call), so
     // the picture can be copied over what lies below instead of blended.
     bool opaque();
-    // The one colour of every pixel, when they are all the same (looked at
-    // once, on the first call): such a picture, however scaled, draws as a
-    // rectangle of that colour.
-    std::optional<SDL_Color> oneColour();
+    // The one colour of every pixel of `part` (in the picture's pixels), when
+    // they are all the same: that part, however scaled, draws as a rectangle
+    // of that colour (the middle of a nine-slice panel, a plain picture).
+    // Each part is looked at once.
+    std::optional<SDL_Color> oneColourIn(SDL_Rect part);
     // Forgets the texture (its renderer is going away).
     void dropTexture();
     SDL_Renderer* textureOwner() const { return owner_; }
@@ -73,8 +76,7 @@ private:
     State state_ = State::Waiting;
     std::atomic<bool> made_{false};  // state_ is Made (read without the lock)
     int opaque_ = -1;  // not looked at yet
-    int uniform_ = -1;  // not looked at yet
-    SDL_Color colour_{};
+    std::map<std::tuple<int, int, int, int>, std::optional<SDL_Color>> oneColour_;  // by part
     SDL_Texture* texture_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
 };
