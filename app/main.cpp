@@ -273,6 +273,9 @@ int main(int argc, char** argv) {
     // Runs that step fixed frames time the adverts by them too, so a script
     // (the monkey's among them) replays the same.
     ads::HouseWorker::useFrameClock(opt.headless || script);
+    // A run with a window opens the sound device after the first scene is
+    // loaded: the scene's music is read or made meanwhile.
+    if (!opt.headless && opt.monkeySeconds <= 0) Audio::expectDevice();
     std::unique_ptr<World> owned = makeGameWorld();
     World& world = *owned;
     InputSystem& input = *world.system<InputSystem>();

@@ -74,6 +74,12 @@ void setBackend(std::unique_ptr<AudioBackend> b);
 // backend. Without a device it logs why and keeps the silent backend.
 // Returns whether sound is on.
 bool openDevice();
+// A sound device is going to be opened once the first scene is loaded (the
+// game with a window): synthesized sounds loaded from now on are rendered,
+// or read from the sound cache, on the synthesizer's thread at once, as they
+// would be when the device opens, so the music is ready by then. Without it
+// (headless runs, tests) nothing is rendered until a device wants it.
+void expectDevice();
 // Back to the silent backend, closing the device.
 void closeDevice();
 

@@ -59,6 +59,8 @@ std::vector<std::string>& played() {
     return p;
 }
 constexpr size_t kMaxPlayed = 10000;
+// A device is going to open (expectDevice) or is open.
+bool g_deviceExpected = false;
 // Synthesized sounds loaded while no device was open.
 std::vector<std::weak_ptr<Synth::Pending>>& waitingForDevice() {
     static std::vector<std::weak_ptr<Synth::Pending>> w;
@@ -103,7 +105,12 @@ bool openDevice() {
     return true;
 }
 
-void closeDevice() { setBackend(nullptr); }
+void expectDevice() { g_deviceExpected = true; }
+
+void closeDevice() {
+    g_deviceExpected = false;
+    setBackend(nullptr);
+}
 
 const std::vector<std::string>& playedLog() { return played(); }
 void clearPlayedLog() { played().clear(); }
@@ -125,7 +132,7 @@ bool isSeamlessLoop(const AudioClip& c) {
 
 namespace audio_detail {
 void offerToDevice(const std::shared_ptr<Synth::Pending>& sound) {
-    if (isMixerBackend(Audio::backend())) {
+    if (Audio::g_deviceExpected || isMixerBackend(Audio::backend())) {
         sound->renderSoon();
         return;
     }

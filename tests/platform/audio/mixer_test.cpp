@@ -175,6 +175,29 @@ TEST_F(Mixer, ASoundPlayedBeforeItIsRenderedStartsWhenItIsReady) {
     EXPECT_NE(first, nullptr);
 }
 
+// The game says a device is coming before it loads the first scene: the
+// scene's sounds are made (or read from the cache) meanwhile, not when the
+// device opens. Without that word, nothing is made before a device wants it.
+TEST_F(Mixer, SoundsLoadedWhileADeviceIsExpectedAreMadeAhead) {
+    Audio::closeDevice();
+    auto dir = std::filesystem::temp_directory_path() / ("pebble-expect-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(Files::writeText((dir / "sounds.json").string(), R"({"sounds": {
+        "ahead": {"loop": true, "length": 0.5, "layers": [{"drone": true, "freq": 187}]},
+        "later": {"loop": true, "length": 0.5, "layers": [{"drone": true, "freq": 193}]}}})"));
+    Assets::setContentDir(dir.string());
+    Audio::expectDevice();
+    auto ahead = Assets::clip("synth:ahead");
+    Audio::closeDevice();  // no device after all: the word is withdrawn
+    auto later = Assets::clip("synth:later");
+    Assets::setContentDir(repoPath("content"));
+    std::filesystem::remove_all(dir);
+    auto* made = audio_detail::dataOf(*ahead)->synth.get();
+    auto* waiting = audio_detail::dataOf(*later)->synth.get();
+    EXPECT_TRUE(within(60, [&] { return made->ready(); })) << "made while no device is open";
+    EXPECT_FALSE(within(0.3, [&] { return waiting->ready(); })) << "made though no device was coming";
+}
+
 // A scene loaded before the device opens starts its music on the silent
 // backend; when the device opens (or closes again) what is still playing
 // carries on there. Short one-shots and sounds that are over stay behind.
