@@ -6,6 +6,7 @@
 
 #include "platform/anim/animation.h"
 #include "platform/assets/assets.h"
+#include "platform/assets/content_files.h"
 #include "platform/core/content_file.h"
 #include "platform/core/log.h"
 
@@ -35,15 +36,9 @@ size_t addClips(const std::optional<ContentDoc>& doc, const std::string& error) 
     return clips.size();
 }
 
-// `label` is the file's path under the content folder ("animations/rigs.json").
-void readFile(const std::filesystem::path& path, const std::string& label) {
-    std::string error;
-    auto doc = ContentDoc::read(path.string(), label, &error);
-    addClips(doc, error);
-}
-
 // content/animations.json, then every .json file of content/animations/ in
-// name order (a later clip of the same name replaces an earlier one).
+// name order (a later clip of the same name replaces an earlier one); each
+// file's label is its path under the content folder ("animations/rigs.json").
 void readFilesOnce() {
     Library& lib = library();
     if (lib.filesRead) return;
@@ -51,14 +46,16 @@ void readFilesOnce() {
     namespace fs = std::filesystem;
     fs::path dir = Assets::contentDir();
     std::error_code ec;
-    if (fs::exists(dir / "animations.json", ec)) readFile(dir / "animations.json", "animations.json");
+    std::vector<std::pair<fs::path, std::string>> files;
+    if (fs::exists(dir / "animations.json", ec)) files.emplace_back(dir / "animations.json", "animations.json");
     if (fs::is_directory(dir / "animations", ec)) {
-        std::vector<fs::path> files;
+        std::vector<fs::path> more;
         for (auto& entry : fs::directory_iterator(dir / "animations", ec))
-            if (entry.path().extension() == ".json") files.push_back(entry.path());
-        std::sort(files.begin(), files.end());
-        for (auto& f : files) readFile(f, "animations/" + f.filename().string());
+            if (entry.path().extension() == ".json") more.push_back(entry.path());
+        std::sort(more.begin(), more.end());
+        for (auto& f : more) files.emplace_back(f, "animations/" + f.filename().string());
     }
+    for (auto& r : assets_detail::readContentFiles(files)) addClips(r.doc, r.error);
 }
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/assets/assets.h"
+#include "platform/assets/content_files.h"
 #include "platform/assets/disk_cache.h"
 #include "platform/assets/shapes.h"
 #include "platform/core/log.h"
@@ -164,9 +165,11 @@ void loadShapeDeclarations() {
         std::sort(more.begin(), more.end());
         for (auto& f : more) files.emplace_back(f, "shapes/" + f.filename().string());
     }
-    for (auto& [path, label] : files) {
-        std::string error;
-        auto doc = ContentDoc::read(path.string(), label, &error);
+    std::vector<assets_detail::ContentFileRead> read = assets_detail::readContentFiles(files);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string& label = files[i].second;
+        std::string& error = read[i].error;
+        auto& doc = read[i].doc;
         if (doc)
             for (auto& [name, shape] : render::readShapes(*doc, &error)) {
                 if (c.shapes.count(name)) Log::error("pictures: shape \"" + name + "\" declared twice (" + label + ")");

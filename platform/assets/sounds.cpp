@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/assets/assets.h"
+#include "platform/assets/content_files.h"
 #include "platform/assets/disk_cache.h"
 #include "platform/audio/clip_data.h"
 #include "platform/audio/synth.h"
@@ -64,11 +65,13 @@ const ContentDoc* library(std::string_view name, std::string& error) {
         c.libraryError.clear();
         c.libraryDir = contentDir();
         c.loaded = true;
-        for (auto& [path, label] : libraryFiles(c.libraryDir)) {
-            std::string fileError;
-            auto doc = ContentDoc::read(path.string(), label, &fileError);
+        auto files = libraryFiles(c.libraryDir);
+        std::vector<assets_detail::ContentFileRead> read = assets_detail::readContentFiles(files);
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string& label = files[i].second;
+            auto& doc = read[i].doc;
             if (!doc) {
-                if (c.libraryError.empty()) c.libraryError = fileError;
+                if (c.libraryError.empty()) c.libraryError = read[i].error;
                 continue;
             }
             c.libraries.push_back(std::move(*doc));
