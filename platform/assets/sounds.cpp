@@ -1,7 +1,8 @@
 // Sound clips by name: "synth:NAME" from the library content/sounds.json
 // and the files of content/sounds/ (one per room, so each room keeps its own
 // sounds beside its scene), read when first asked for and rendered when a
-// sound device wants them, or "sounds/x.wav" / "sounds/x.ogg" files.
+// sound device wants them (or is coming, Audio::expectDevice), or
+// "sounds/x.wav" / "sounds/x.ogg" files.
 // A clip's length is known without a sound device: synthesized clips count
 // their samples, files are measured from their headers.
 #include <SDL.h>
