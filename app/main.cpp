@@ -24,6 +24,7 @@
 #include "platform/io/app_lifecycle.h"
 #include "platform/io/services.h"
 #include "platform/render/scene_dump.h"
+#include "platform/render/sdl_picture.h"
 #include "platform/scene/scene_file.h"
 #include "platform/scene/scene_writer.h"
 #include "platform/scene/world.h"
@@ -273,9 +274,13 @@ int main(int argc, char** argv) {
     // Runs that step fixed frames time the adverts by them too, so a script
     // (the monkey's among them) replays the same.
     ads::HouseWorker::useFrameClock(opt.headless || script);
-    // A run with a window opens the sound device after the first scene is
-    // loaded: the scene's music is read or made meanwhile.
-    if (!opt.headless && opt.monkeySeconds <= 0) Audio::expectDevice();
+    // A run with a window opens it, and the sound device, after the first
+    // scene is loaded: the scene's pictures and music are read or made
+    // meanwhile, on their own threads.
+    if (!opt.headless && opt.monkeySeconds <= 0) {
+        render::startPictureMakers();
+        Audio::expectDevice();
+    }
     std::unique_ptr<World> owned = makeGameWorld();
     World& world = *owned;
     InputSystem& input = *world.system<InputSystem>();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "platform/app/engine.h"
@@ -14,6 +15,7 @@
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
 #include "platform/render/sdl_draw.h"
+#include "platform/render/sdl_picture.h"
 #include "platform/scene/world.h"
 
 namespace pb {
@@ -92,7 +94,11 @@ std::unique_ptr<Presentation> Presentation::create(const WindowOptions& o, std::
     };
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return fail("cannot start SDL's video");
-    if (!TTF_WasInit()) TTF_Init();
+    {
+        // The picture makers may be drawing emoji glyphs already.
+        std::lock_guard lock(render::fontLock());
+        if (!TTF_WasInit()) TTF_Init();
+    }
     IMG_Init(IMG_INIT_PNG);
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
