@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
-#include <memory>
+#include <iterator>
 #include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
@@ -471,44 +471,61 @@ inline bool sameText(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The layer names seen so far and the ids they went out under; a scene has
-// a handful of distinct names, so a short list beats a hash map.
+// The layer names seen so far and the ids they went out under. A scene has
+// a handful of distinct names, so a short list beats a hash map; in front of
+// it, the last name of each length (most names differ in length), so most
+// lookups compare one name.
 class NameIds {
 public:
-    int32_t find(std::string_view s) const {
+    int32_t find(std::string_view s) {
+        Last& last = last_[s.size() % kLast];
+        if (last.id != 0 && sameText(last.name, s)) return last.id;
         for (const auto& [name, id] : list_)
-            if (sameText(name, s)) return id;
+            if (sameText(name, s)) {
+                last = {name, id};
+                return id;
+            }
         return 0;
     }
-    void add(std::string_view s, int32_t id) { list_.emplace_back(s, id); }
+    void add(std::string_view s, int32_t id) {
+        list_.emplace_back(s, id);
+        last_[s.size() % kLast] = {s, id};
+    }
 
 private:
+    struct Last {
+        std::string_view name;
+        int32_t id = 0;
+    };
+    static constexpr size_t kLast = 32;
+    std::array<Last, kLast> last_{};
     std::vector<std::pair<std::string_view, int32_t>> list_;
 };
 
 // The layer names' records (after the array's own): each name in place at
 // its first use and referred to after, missing names in runs. The only part
 // of the file whose size depends on more than the arrays' counts, so it is
-// written first, into memory sized for the worst case.
+// written first, and the file's buffer is made at its size after.
 struct NameRecords {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
+    std::vector<uint8_t> bytes;
     int32_t nextId = kFirstStringId;  // the id after the last name's
 };
 
 NameRecords nameRecords(const LayerNames& names) {
-    // A name takes at most a reference's five bytes or its own record, a
-    // missing one at most a byte (a run of one; longer runs take less each).
-    size_t bound = 0;
-    for (const auto& name : names) bound += name ? 5 + stringBytes(*name) : 1;
+    const std::optional<std::string>* name = names.data();
+    const size_t n = names.size();
+    // Any record but a name's own takes five bytes at most, and stands for
+    // one element at least: room for five bytes an element is kept ahead,
+    // and made more only where a name is written out in full.
     NameRecords r;
-    r.bytes = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(bound, 1));
-    Put o(r.bytes.get());
+    r.bytes.resize(5 * n + 1);
+    Put o(r.bytes.data());
     NameIds seen;
-    for (size_t i = 0; i < names.size();) {
-        if (!names[i]) {
+    int32_t nextId = kFirstStringId;
+    for (size_t i = 0; i < n;) {
+        if (!name[i]) {
             size_t run = 1;
-            while (i + run < names.size() && !names[i + run]) ++run;
+            while (i + run < n && !name[i + run]) ++run;
             i += run;
             if (run == 1) {
                 o.rec(RecordType::ObjectNull);
@@ -521,18 +538,25 @@ NameRecords nameRecords(const LayerNames& names) {
             }
             continue;
         }
-        const std::string& name = *names[i++];
-        if (int32_t known = seen.find(name)) {
+        const std::string& text = *name[i++];
+        if (int32_t known = seen.find(text)) {
             o.rec(RecordType::MemberReference);
             o.i32(known);
             continue;
         }
-        seen.add(name, r.nextId);
+        const size_t at = size_t(o.at() - r.bytes.data());
+        const size_t need = at + 5 + stringBytes(text) + 5 * (n - i);
+        if (need > r.bytes.size()) {
+            r.bytes.resize(std::max(need, 2 * r.bytes.size()));
+            o = Put(r.bytes.data() + at);
+        }
+        seen.add(text, nextId);
         o.rec(RecordType::BinaryObjectString);
-        o.i32(r.nextId++);
-        o.string(name);
+        o.i32(nextId++);
+        o.string(text);
     }
-    r.size = size_t(o.at() - r.bytes.get());
+    r.bytes.resize(size_t(o.at() - r.bytes.data()));
+    r.nextId = nextId;
     return r;
 }
 
@@ -561,13 +585,13 @@ size_t linksBytes(size_t n) {
 
 std::vector<uint8_t> write(const MyLevelData& d) {
     const NameRecords names = nameRecords(d.arrayOfSortingLayerName);
-    const size_t size = prefix().size() + 4 + arrayBytes(d.arrayOfPositionsX) +
-                        arrayBytes(d.arrayOfPositionsY) + arrayBytes(d.arrayOfPositionsZ) +
-                        arrayBytes(d.arrayOfLocalScaleX) + arrayBytes(d.arrayOfBaseSortingOrder) + 9 +
-                        names.size + arrayBytes(d.arrayOfIsAllowToDrag) + arrayBytes(d.arrayOfActiveStatus) +
-                        arrayBytes(d.arrayOfGeneratorObjectUsed) + arrayBytes(d.arrayOfSwitcherObjectsUsed) +
-                        arrayBytes(d.arrayOfStateChangerObjectsUsed) + linksBytes(d.arrayOfStructure.size()) +
-                        1;
+    const size_t size =
+        prefix().size() + 4 + arrayBytes(d.arrayOfPositionsX) + arrayBytes(d.arrayOfPositionsY) +
+        arrayBytes(d.arrayOfPositionsZ) + arrayBytes(d.arrayOfLocalScaleX) +
+        arrayBytes(d.arrayOfBaseSortingOrder) + 9 + names.bytes.size() + arrayBytes(d.arrayOfIsAllowToDrag) +
+        arrayBytes(d.arrayOfActiveStatus) + arrayBytes(d.arrayOfGeneratorObjectUsed) +
+        arrayBytes(d.arrayOfSwitcherObjectsUsed) + arrayBytes(d.arrayOfStateChangerObjectsUsed) +
+        linksBytes(d.arrayOfStructure.size()) + 1;
     std::vector<uint8_t> bytes(size);
     Put o(bytes.data());
     o.raw(prefix().data(), prefix().size());
@@ -582,7 +606,7 @@ std::vector<uint8_t> write(const MyLevelData& d) {
     o.rec(RecordType::ArraySingleString);
     o.i32(id++);
     o.i32(int32_t(d.arrayOfSortingLayerName.size()));
-    o.raw(names.bytes.get(), names.size);
+    o.raw(names.bytes.data(), names.bytes.size());
 
     primitiveArray(o, id++, PrimitiveType::Boolean, d.arrayOfIsAllowToDrag);
     primitiveArray(o, id++, PrimitiveType::Boolean, d.arrayOfActiveStatus);
@@ -604,11 +628,13 @@ std::vector<uint8_t> write(const MyLevelData& d) {
         o.i32(metadataId);
         o.raw(linkClassTail().data(), linkClassTail().size());
         o.raw(&links[0], kLinkBytes);
-        for (size_t i = 1; i < links.size(); ++i) {
+        const serializationInfo* link = links.data();
+        const size_t n = links.size();
+        for (size_t i = 1; i < n; ++i) {
             o.rec(RecordType::ClassWithId);
             o.i32(-linkId++);
             o.i32(metadataId);
-            o.raw(&links[i], kLinkBytes);
+            o.raw(&link[i], kLinkBytes);
         }
     }
     o.rec(RecordType::MessageEnd);
@@ -678,6 +704,64 @@ private:
     const uint8_t* end_;
 };
 
+// Values of type T laid out every `Stride` bytes in the file, read as a
+// range: a vector is filled from it in one go, without first being cleared
+// to zeros. The bytes need no alignment.
+template <class T, size_t Stride = sizeof(T)>
+class Unaligned {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = T;
+
+    explicit Unaligned(const uint8_t* at) : at_(at) {}
+    T operator*() const {
+        T v;
+        std::memcpy(&v, at_, sizeof(T));
+        return v;
+    }
+    T operator[](difference_type k) const { return *(*this + k); }
+    Unaligned& operator++() {
+        at_ += Stride;
+        return *this;
+    }
+    Unaligned operator++(int) {
+        Unaligned was = *this;
+        at_ += Stride;
+        return was;
+    }
+    Unaligned& operator--() {
+        at_ -= Stride;
+        return *this;
+    }
+    Unaligned operator--(int) {
+        Unaligned was = *this;
+        at_ -= Stride;
+        return was;
+    }
+    Unaligned& operator+=(difference_type k) {
+        at_ += k * difference_type(Stride);
+        return *this;
+    }
+    Unaligned& operator-=(difference_type k) {
+        at_ -= k * difference_type(Stride);
+        return *this;
+    }
+    friend Unaligned operator+(Unaligned a, difference_type k) { return a += k; }
+    friend Unaligned operator+(difference_type k, Unaligned a) { return a += k; }
+    friend Unaligned operator-(Unaligned a, difference_type k) { return a -= k; }
+    friend difference_type operator-(Unaligned a, Unaligned b) {
+        return (a.at_ - b.at_) / difference_type(Stride);
+    }
+    friend bool operator==(Unaligned a, Unaligned b) { return a.at_ == b.at_; }
+    friend auto operator<=>(Unaligned a, Unaligned b) { return a.at_ <=> b.at_; }
+
+private:
+    const uint8_t* at_;
+};
+
 template <class T>
 bool primitiveArray(In& in, int32_t id, PrimitiveType type, std::vector<T>& out) {
     if (!in.has(kArrayHeader) || in.u8() != uint8_t(RecordType::ArraySinglePrimitive) || in.i32() != id)
@@ -702,28 +786,32 @@ bool layerNames(In& in, int32_t id, LayerNames& out, int32_t& nextId) {
     // Every record takes a byte at least; only runs of nulls stand for more.
     out.reserve(std::min(n, in.left()));
     std::vector<std::string_view> strings;  // by id from kFirstStringId
-    size_t budget = serial::kMaxNullRunElements;
-    while (out.size() < n) {
+    int32_t next = nextId;                  // kept here, not behind the reference, while the loop runs
+    size_t have = 0, budget = serial::kMaxNullRunElements;
+    while (have < n) {
         if (!in.has(1)) return false;
         const uint8_t kind = in.u8();
         switch (static_cast<RecordType>(kind)) {
             case RecordType::MemberReference: {
                 if (!in.has(4)) return false;
                 const int32_t ref = in.i32();
-                if (ref < kFirstStringId || ref >= nextId) return false;
+                if (ref < kFirstStringId || ref >= next) return false;
                 out.emplace_back(std::in_place, strings[size_t(ref - kFirstStringId)]);
+                ++have;
                 break;
             }
             case RecordType::BinaryObjectString: {
                 std::string_view s;
-                if (!in.has(4) || in.i32() != nextId || !in.string(s)) return false;
-                ++nextId;
+                if (!in.has(4) || in.i32() != next || !in.string(s)) return false;
+                ++next;
                 strings.push_back(s);
                 out.emplace_back(std::in_place, s);
+                ++have;
                 break;
             }
             case RecordType::ObjectNull:
                 out.emplace_back();
+                ++have;
                 break;
             case RecordType::ObjectNullMultiple256:
             case RecordType::ObjectNullMultiple: {
@@ -734,15 +822,17 @@ bool layerNames(In& in, int32_t id, LayerNames& out, int32_t& nextId) {
                 } else if (!in.count(run)) {
                     return false;
                 }
-                if (run == 0 || run > n - out.size() || run > budget) return false;
+                if (run == 0 || run > n - have || run > budget) return false;
                 budget -= run;
-                out.resize(out.size() + run);
+                have += run;
+                out.resize(have);
                 break;
             }
             default:
                 return false;
         }
     }
+    nextId = next;
     return true;
 }
 
@@ -759,14 +849,15 @@ bool links(In& in, int32_t id, std::vector<serializationInfo>& out, int32_t next
         !in.skip(linkClassTail()) || !in.has(kLinkBytes) || (n - 1) > (in.left() - kLinkBytes) / kLinkRecord)
         return false;
     out.resize(n);
-    std::memcpy(&out[0], in.take(kLinkBytes), kLinkBytes);
-    for (size_t i = 1; i < n; ++i) {
-        const uint8_t* r = in.take(kLinkRecord);
+    serializationInfo* link = out.data();
+    std::memcpy(&link[0], in.take(kLinkBytes), kLinkBytes);
+    const uint8_t* r = in.take((n - 1) * kLinkRecord);
+    for (size_t i = 1; i < n; ++i, r += kLinkRecord) {
         int32_t ids[2];
         std::memcpy(ids, r + 1, 8);
         if (r[0] != uint8_t(RecordType::ClassWithId) || ids[0] != -nextId++ || ids[1] != metadataId)
             return false;
-        std::memcpy(&out[i], r + 9, kLinkBytes);
+        std::memcpy(&link[i], r + 9, kLinkBytes);
     }
     return true;
 }
