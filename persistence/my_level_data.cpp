@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 #include <stdexcept>
 #include <type_traits>
 #include <unordered_map>
@@ -702,64 +701,6 @@ public:
 private:
     const uint8_t* at_;
     const uint8_t* end_;
-};
-
-// Values of type T laid out every `Stride` bytes in the file, read as a
-// range: a vector is filled from it in one go, without first being cleared
-// to zeros. The bytes need no alignment.
-template <class T, size_t Stride = sizeof(T)>
-class Unaligned {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = T;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const T*;
-    using reference = T;
-
-    explicit Unaligned(const uint8_t* at) : at_(at) {}
-    T operator*() const {
-        T v;
-        std::memcpy(&v, at_, sizeof(T));
-        return v;
-    }
-    T operator[](difference_type k) const { return *(*this + k); }
-    Unaligned& operator++() {
-        at_ += Stride;
-        return *this;
-    }
-    Unaligned operator++(int) {
-        Unaligned was = *this;
-        at_ += Stride;
-        return was;
-    }
-    Unaligned& operator--() {
-        at_ -= Stride;
-        return *this;
-    }
-    Unaligned operator--(int) {
-        Unaligned was = *this;
-        at_ -= Stride;
-        return was;
-    }
-    Unaligned& operator+=(difference_type k) {
-        at_ += k * difference_type(Stride);
-        return *this;
-    }
-    Unaligned& operator-=(difference_type k) {
-        at_ -= k * difference_type(Stride);
-        return *this;
-    }
-    friend Unaligned operator+(Unaligned a, difference_type k) { return a += k; }
-    friend Unaligned operator+(difference_type k, Unaligned a) { return a += k; }
-    friend Unaligned operator-(Unaligned a, difference_type k) { return a -= k; }
-    friend difference_type operator-(Unaligned a, Unaligned b) {
-        return (a.at_ - b.at_) / difference_type(Stride);
-    }
-    friend bool operator==(Unaligned a, Unaligned b) { return a.at_ == b.at_; }
-    friend auto operator<=>(Unaligned a, Unaligned b) { return a.at_ <=> b.at_; }
-
-private:
-    const uint8_t* at_;
 };
 
 template <class T>
