@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <stdexcept>
@@ -222,22 +223,51 @@ private:
 
 namespace direct {
 
+using serial::PrimitiveType;
 using serial::RecordType;
 constexpr int32_t kRootId = 1, kLibraryId = 2, kFirstArrayId = 3, kFirstStringId = 15;
 constexpr size_t kArrays = serial::save::kLevelDataMembers.size() - 1;  // all but CameraX
+// A primitive array's record before its values: kind, id, count, element kind.
+constexpr size_t kArrayHeader = 10;
+// A parent link after the first: kind, its id, the first's id, then the two indices.
+constexpr size_t kLinkBytes = 8, kLinkRecord = 9 + kLinkBytes;
 
-// Appends little-endian values to a buffer sized beforehand (an upper bound
-// of what goes in, so it never grows on the way; should it have to, it does).
-class Out {
+static_assert(std::endian::native == std::endian::little,
+              "the file is little-endian and its arrays are copied as they lie in memory");
+static_assert(sizeof(serializationInfo) == kLinkBytes && offsetof(serializationInfo, parentIndex) == 4,
+              "a parent link is written as it lies in memory: child, then parent");
+
+size_t stringBytes(std::string_view s) {
+    size_t n = 1;
+    for (size_t l = s.size() >> 7; l; l >>= 7) ++n;
+    return n + s.size();
+}
+
+// Counts the bytes that `Put` would write for the same calls, so that a
+// piece can be sized exactly before it is written.
+class Count {
 public:
-    explicit Out(size_t capacity) : bytes_(std::max<size_t>(capacity, 16)), at_(0) {}
-    void u8(uint8_t v) {
-        room(1);
-        bytes_[at_++] = v;
-    }
+    size_t size() const { return n_; }
+    void u8(uint8_t) { n_ += 1; }
+    void rec(RecordType) { n_ += 1; }
+    void i32(int32_t) { n_ += 4; }
+    void string(std::string_view s) { n_ += stringBytes(s); }
+    void raw(const void*, size_t n) { n_ += n; }
+
+private:
+    size_t n_ = 0;
+};
+
+// Writes little-endian values at a cursor, checking nothing: whoever makes
+// one has sized the memory for everything it will be asked to write.
+class Put {
+public:
+    explicit Put(uint8_t* at) : at_(at) {}
+    uint8_t* at() const { return at_; }
+    void u8(uint8_t v) { *at_++ = v; }
+    void rec(RecordType t) { u8(uint8_t(t)); }
     void i32(int32_t v) { raw(&v, 4); }
     void f32(float v) { raw(&v, 4); }
-    void rec(RecordType t) { u8(uint8_t(t)); }
     void string(std::string_view s) {
         auto length = uint32_t(s.size());
         do {
@@ -248,53 +278,109 @@ public:
         raw(s.data(), s.size());
     }
     void raw(const void* p, size_t n) {
-        static_assert(std::endian::native == std::endian::little, "the file is little-endian");
-        room(n);
-        if (n > 0) std::memcpy(bytes_.data() + at_, p, n);
+        if (n > 0) std::memcpy(at_, p, n);
         at_ += n;
     }
-    // A record kind and two ids, in one go (the most frequent records).
-    void recordWithIds(RecordType t, int32_t a, int32_t b) {
-        room(9);
-        uint8_t* at = bytes_.data() + at_;
-        at[0] = uint8_t(t);
-        std::memcpy(at + 1, &a, 4);
-        std::memcpy(at + 5, &b, 4);
-        at_ += 9;
-    }
-    void recordWithId(RecordType t, int32_t a) {
-        room(5);
-        uint8_t* at = bytes_.data() + at_;
-        at[0] = uint8_t(t);
-        std::memcpy(at + 1, &a, 4);
-        at_ += 5;
-    }
-    template <class T>
-    void values(const std::vector<T>& v) {
-        raw(v.data(), v.size() * sizeof(T));
-    }
-    void values(const std::vector<bool>& v) {
-        room(v.size());
-        uint8_t* at = bytes_.data() + at_;
-        for (bool b : v) *at++ = b ? 1 : 0;
-        at_ += v.size();
-    }
-    std::vector<uint8_t> take() {
-        bytes_.resize(at_);
-        return std::move(bytes_);
+    // The next `n` bytes, for the caller to fill.
+    uint8_t* take(size_t n) {
+        uint8_t* at = at_;
+        at_ += n;
+        return at;
     }
 
 private:
-    void room(size_t n) {
-        if (bytes_.size() - at_ < n) [[unlikely]]
-            bytes_.resize(std::max(bytes_.size() * 2, at_ + n));
-    }
-    std::vector<uint8_t> bytes_;
-    size_t at_;
+    uint8_t* at_;
 };
 
+// The bytes `write(sink)` writes: counted first, then written into a buffer of that size.
+template <class Write>
+std::vector<uint8_t> encoded(Write write) {
+    Count count;
+    write(count);
+    std::vector<uint8_t> bytes(count.size());
+    Put put(bytes.data());
+    write(put);
+    return bytes;
+}
+
+// ---- booleans, eight at a time ----
+//
+// A boolean array is a byte per element in the file and a bit per element
+// in a std::vector<bool>. libstdc++ keeps those bits in whole words, element
+// i at bit i % 64 of word i / 64, so on a little-endian machine byte k of the
+// words holds elements 8k to 8k + 7: the bytes of the file and of the vector
+// are turned into each other eight elements at a time.
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_DEBUG)
+constexpr bool kPackedBools = true;
+const uint8_t* packedBits(const std::vector<bool>& v) {
+    return reinterpret_cast<const uint8_t*>(v.begin()._M_p);
+}
+uint8_t* packedBits(std::vector<bool>& v) { return reinterpret_cast<uint8_t*>(v.begin()._M_p); }
+#else
+constexpr bool kPackedBools = false;
+const uint8_t* packedBits(const std::vector<bool>&) { return nullptr; }
+uint8_t* packedBits(std::vector<bool>&) { return nullptr; }
+#endif
+
+// Eight bits as eight bytes of 0 or 1, bit j in byte j.
+constexpr std::array<uint64_t, 256> kBitsAsBytes = [] {
+    std::array<uint64_t, 256> table{};
+    for (unsigned bits = 0; bits < 256; ++bits)
+        for (unsigned j = 0; j < 8; ++j)
+            if (bits & (1u << j)) table[bits] |= uint64_t(1) << (8 * j);
+    return table;
+}();
+
+// Eight bytes as eight bits, byte j in bit j: set where the byte is not 0.
+inline uint8_t bytesAsBits(uint64_t bytes) {
+    constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+    // Bit 7 of each byte: set where the byte is not 0 (its low seven bits
+    // plus 0x7f carry into bit 7 unless they are all 0; nothing carries
+    // further, since 0x7f + 0x7f < 0x100).
+    uint64_t nonzero = (((bytes & kLow7) + kLow7) | bytes) >> 7 & 0x0101010101010101ull;
+    // Byte j's bit moves to bit 56 + j; no two products meet, so nothing carries.
+    return uint8_t((nonzero * 0x0102040810204080ull) >> 56);
+}
+
+void putBools(Put& put, const std::vector<bool>& v) {
+    const size_t n = v.size();
+    uint8_t* at = put.take(n);
+    if constexpr (kPackedBools) {
+        const uint8_t* bits = packedBits(v);
+        size_t k = 0;
+        for (; k < n / 8; ++k) std::memcpy(at + 8 * k, &kBitsAsBytes[bits[k]], 8);
+        if (n % 8) std::memcpy(at + 8 * k, &kBitsAsBytes[bits[k]], n % 8);
+    } else {
+        for (size_t i = 0; i < n; ++i) at[i] = v[i] ? 1 : 0;
+    }
+}
+
+// `n` elements from `n` bytes that are there.
+void takeBools(const uint8_t* from, size_t n, std::vector<bool>& out) {
+    out.assign(n, false);
+    if constexpr (kPackedBools) {
+        uint8_t* bits = packedBits(out);
+        size_t k = 0;
+        for (; k < n / 8; ++k) {
+            uint64_t eight;
+            std::memcpy(&eight, from + 8 * k, 8);
+            bits[k] = bytesAsBits(eight);
+        }
+        if (n % 8) {
+            uint64_t rest = 0;
+            std::memcpy(&rest, from + 8 * k, n % 8);
+            bits[k] = bytesAsBits(rest);
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i) out[i] = from[i] != 0;
+    }
+}
+
+// ---- writing ----
+
 // The class record of a class of the schema, its library named by id 2.
-void classRecord(Out& o, const serial::ClassSchema& c, int32_t id) {
+template <class Sink>
+void classRecord(Sink& o, const serial::ClassSchema& c, int32_t id) {
     o.rec(RecordType::ClassWithMembersAndTypes);
     o.i32(id);
     o.string(c.name);
@@ -313,10 +399,9 @@ void classRecord(Out& o, const serial::ClassSchema& c, int32_t id) {
     o.i32(kLibraryId);
 }
 
-// Everything before CameraX: the same for every record.
+// Everything before CameraX: the same in every file.
 const std::vector<uint8_t>& prefix() {
-    static const std::vector<uint8_t> bytes = [] {
-        Out o(1024);
+    static const std::vector<uint8_t> bytes = encoded([](auto& o) {
         o.rec(RecordType::SerializedStreamHeader);
         o.i32(kRootId);
         o.i32(-1);
@@ -330,83 +415,184 @@ const std::vector<uint8_t>& prefix() {
             o.rec(RecordType::MemberReference);
             o.i32(kFirstArrayId + int32_t(k));
         }
-        return o.take();
-    }();
+    });
     return bytes;
 }
 
-// The first parent link's class record after its id, and a link's size.
+// The parent links' array record after its id and up to its count; then,
+// after the count, their element class and its library.
+const std::vector<uint8_t>& linksArrayStart() {
+    static const std::vector<uint8_t> bytes = encoded([](auto& o) {
+        o.u8(0);  // single dimension, no lower bounds
+        o.i32(1);
+    });
+    return bytes;
+}
+const std::vector<uint8_t>& linksElementClass() {
+    static const std::vector<uint8_t> bytes = encoded([](auto& o) {
+        o.u8(uint8_t(serial::BinaryType::Class));
+        o.string(serial::save::kLinkClass);
+        o.i32(kLibraryId);
+    });
+    return bytes;
+}
+
+// The first parent link's class record after its kind and id.
 const std::vector<uint8_t>& linkClassTail() {
     static const std::vector<uint8_t> bytes = [] {
-        Out o(128);
-        classRecord(o, serial::save::kClasses[1], 0);
-        auto b = o.take();
-        return std::vector<uint8_t>(b.begin() + 5, b.end());  // after the kind and the id
+        std::vector<uint8_t> b = encoded([](auto& o) { classRecord(o, serial::save::kClasses[1], 0); });
+        return std::vector<uint8_t>(b.begin() + 5, b.end());
     }();
     return bytes;
 }
-constexpr size_t kLinkBytes = 8;
-static_assert(sizeof(serializationInfo) == kLinkBytes && offsetof(serializationInfo, parentIndex) == 4,
-              "a parent link is written as it lies in memory: child, then parent");
 
-size_t stringBytes(std::string_view s) {
-    size_t n = 1;
-    for (size_t l = s.size() >> 7; l; l >>= 7) ++n;
-    return n + s.size();
+// Two texts alike, compared in a few word loads for the short names a scene
+// has (every load stays inside both texts).
+inline bool sameText(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char *p = a.data(), *q = b.data();
+    auto load8 = [](const char* at) {
+        uint64_t v;
+        std::memcpy(&v, at, 8);
+        return v;
+    };
+    auto load4 = [](const char* at) {
+        uint32_t v;
+        std::memcpy(&v, at, 4);
+        return v;
+    };
+    if (n >= 8 && n <= 16) return load8(p) == load8(q) && load8(p + n - 8) == load8(q + n - 8);
+    if (n >= 4 && n < 8) return load4(p) == load4(q) && load4(p + n - 4) == load4(q + n - 4);
+    if (n > 16) return std::memcmp(p, q, n) == 0;
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] != q[i]) return false;
+    return true;
 }
 
-// An upper bound of the file's size, so the buffer grows once.
-size_t sizeBound(const MyLevelData& d) {
-    size_t n = prefix().size() + 4 + 1 + kArrays * 10 + 32;
-    n += 4 * (d.arrayOfPositionsX.size() + d.arrayOfPositionsY.size() + d.arrayOfPositionsZ.size() +
-              d.arrayOfLocalScaleX.size() + d.arrayOfBaseSortingOrder.size() +
-              d.arrayOfGeneratorObjectUsed.size() + d.arrayOfStateChangerObjectsUsed.size());
-    n += d.arrayOfIsAllowToDrag.size() + d.arrayOfActiveStatus.size() + d.arrayOfSwitcherObjectsUsed.size();
-    for (const auto& name : d.arrayOfSortingLayerName) n += 5 + (name ? stringBytes(*name) : 0);
-    n += stringBytes(serial::save::kLinkClass) + 4 + linkClassTail().size();
-    n += d.arrayOfStructure.size() * (9 + kLinkBytes);
-    return n;
-}
-
-// The layer names seen so far and the ids they went out under; a scene has
-// a handful of distinct names, so a short list beats a hash map.
+// The layer names seen so far and the ids they went out under. A scene has
+// a handful of distinct names, so a short list beats a hash map; in front of
+// it, the last name of each length (most names differ in length), so most
+// lookups compare one name.
 class NameIds {
 public:
-    int32_t find(std::string_view s) const {
+    int32_t find(std::string_view s) {
+        Last& last = last_[s.size() % kLast];
+        if (last.id != 0 && sameText(last.name, s)) return last.id;
         for (const auto& [name, id] : list_)
-            if (name == s) return id;
+            if (sameText(name, s)) {
+                last = {name, id};
+                return id;
+            }
         return 0;
     }
-    void add(std::string_view s, int32_t id) { list_.emplace_back(s, id); }
+    void add(std::string_view s, int32_t id) {
+        list_.emplace_back(s, id);
+        last_[s.size() % kLast] = {s, id};
+    }
 
 private:
+    struct Last {
+        std::string_view name;
+        int32_t id = 0;
+    };
+    static constexpr size_t kLast = 32;
+    std::array<Last, kLast> last_{};
     std::vector<std::pair<std::string_view, int32_t>> list_;
 };
 
+// The layer names' records (after the array's own): each name in place at
+// its first use and referred to after, missing names in runs. The only part
+// of the file whose size depends on more than the arrays' counts, so it is
+// written first, and the file's buffer is made at its size after.
+struct NameRecords {
+    std::vector<uint8_t> bytes;
+    int32_t nextId = kFirstStringId;  // the id after the last name's
+};
+
+NameRecords nameRecords(const LayerNames& names) {
+    const std::optional<std::string>* name = names.data();
+    const size_t n = names.size();
+    // Any record but a name's own takes five bytes at most, and stands for
+    // one element at least: room for five bytes an element is kept ahead,
+    // and made more only where a name is written out in full.
+    NameRecords r;
+    r.bytes.resize(5 * n + 1);
+    Put o(r.bytes.data());
+    NameIds seen;
+    int32_t nextId = kFirstStringId;
+    for (size_t i = 0; i < n;) {
+        if (!name[i]) {
+            size_t run = 1;
+            while (i + run < n && !name[i + run]) ++run;
+            i += run;
+            if (run == 1) {
+                o.rec(RecordType::ObjectNull);
+            } else if (run < 256) {
+                o.rec(RecordType::ObjectNullMultiple256);
+                o.u8(uint8_t(run));
+            } else {
+                o.rec(RecordType::ObjectNullMultiple);
+                o.i32(int32_t(run));
+            }
+            continue;
+        }
+        const std::string& text = *name[i++];
+        if (int32_t known = seen.find(text)) {
+            o.rec(RecordType::MemberReference);
+            o.i32(known);
+            continue;
+        }
+        const size_t at = size_t(o.at() - r.bytes.data());
+        const size_t need = at + 5 + stringBytes(text) + 5 * (n - i);
+        if (need > r.bytes.size()) {
+            r.bytes.resize(std::max(need, 2 * r.bytes.size()));
+            o = Put(r.bytes.data() + at);
+        }
+        seen.add(text, nextId);
+        o.rec(RecordType::BinaryObjectString);
+        o.i32(nextId++);
+        o.string(text);
+    }
+    r.bytes.resize(size_t(o.at() - r.bytes.data()));
+    r.nextId = nextId;
+    return r;
+}
+
 template <class T>
-void primitiveArray(Out& o, int32_t id, serial::PrimitiveType type, const std::vector<T>& v) {
+void primitiveArray(Put& o, int32_t id, PrimitiveType type, const std::vector<T>& v) {
     o.rec(RecordType::ArraySinglePrimitive);
     o.i32(id);
     o.i32(int32_t(v.size()));
     o.u8(uint8_t(type));
-    o.values(v);
+    if constexpr (std::is_same_v<T, bool>)
+        putBools(o, v);
+    else
+        o.raw(v.data(), v.size() * sizeof(T));
 }
 
-void nullRun(Out& o, size_t run) {
-    if (run == 1) {
-        o.rec(RecordType::ObjectNull);
-    } else if (run < 256) {
-        o.rec(RecordType::ObjectNullMultiple256);
-        o.u8(uint8_t(run));
-    } else {
-        o.rec(RecordType::ObjectNullMultiple);
-        o.i32(int32_t(run));
-    }
+template <class T>
+size_t arrayBytes(const std::vector<T>& v) {
+    return kArrayHeader + v.size() * (std::is_same_v<T, bool> ? 1 : sizeof(T));
+}
+
+size_t linksBytes(size_t n) {
+    size_t bytes = 5 + linksArrayStart().size() + 4 + linksElementClass().size();
+    if (n > 0) bytes += 5 + linkClassTail().size() + kLinkBytes + (n - 1) * kLinkRecord;
+    return bytes;
 }
 
 std::vector<uint8_t> write(const MyLevelData& d) {
-    using serial::PrimitiveType;
-    Out o(sizeBound(d));
+    const NameRecords names = nameRecords(d.arrayOfSortingLayerName);
+    const size_t size =
+        prefix().size() + 4 + arrayBytes(d.arrayOfPositionsX) + arrayBytes(d.arrayOfPositionsY) +
+        arrayBytes(d.arrayOfPositionsZ) + arrayBytes(d.arrayOfLocalScaleX) +
+        arrayBytes(d.arrayOfBaseSortingOrder) + 9 + names.bytes.size() + arrayBytes(d.arrayOfIsAllowToDrag) +
+        arrayBytes(d.arrayOfActiveStatus) + arrayBytes(d.arrayOfGeneratorObjectUsed) +
+        arrayBytes(d.arrayOfSwitcherObjectsUsed) + arrayBytes(d.arrayOfStateChangerObjectsUsed) +
+        linksBytes(d.arrayOfStructure.size()) + 1;
+    std::vector<uint8_t> bytes(size);
+    Put o(bytes.data());
     o.raw(prefix().data(), prefix().size());
     o.f32(d.CameraX);
     int32_t id = kFirstArrayId;
@@ -418,28 +604,8 @@ std::vector<uint8_t> write(const MyLevelData& d) {
 
     o.rec(RecordType::ArraySingleString);
     o.i32(id++);
-    const auto& names = d.arrayOfSortingLayerName;
-    o.i32(int32_t(names.size()));
-    int32_t nextId = kFirstStringId;
-    NameIds seen;
-    for (size_t i = 0; i < names.size();) {
-        if (!names[i]) {
-            size_t run = 0;
-            while (i + run < names.size() && !names[i + run]) ++run;
-            nullRun(o, run);
-            i += run;
-            continue;
-        }
-        const std::string& name = *names[i++];
-        if (int32_t known = seen.find(name)) {
-            o.recordWithId(RecordType::MemberReference, known);
-            continue;
-        }
-        seen.add(name, nextId);
-        o.rec(RecordType::BinaryObjectString);
-        o.i32(nextId++);
-        o.string(name);
-    }
+    o.i32(int32_t(d.arrayOfSortingLayerName.size()));
+    o.raw(names.bytes.data(), names.bytes.size());
 
     primitiveArray(o, id++, PrimitiveType::Boolean, d.arrayOfIsAllowToDrag);
     primitiveArray(o, id++, PrimitiveType::Boolean, d.arrayOfActiveStatus);
@@ -447,209 +613,202 @@ std::vector<uint8_t> write(const MyLevelData& d) {
     primitiveArray(o, id++, PrimitiveType::Boolean, d.arrayOfSwitcherObjectsUsed);
     primitiveArray(o, id++, PrimitiveType::Int32, d.arrayOfStateChangerObjectsUsed);
 
+    const auto& links = d.arrayOfStructure;
     o.rec(RecordType::BinaryArray);
     o.i32(id++);
-    o.u8(0);  // single dimension, no lower bounds
-    o.i32(1);
-    o.i32(int32_t(d.arrayOfStructure.size()));
-    o.u8(uint8_t(serial::BinaryType::Class));
-    o.string(serial::save::kLinkClass);
-    o.i32(kLibraryId);
-    int32_t metadataId = 0;
-    for (const serializationInfo& link : d.arrayOfStructure) {
-        int32_t linkId = -nextId++;
-        if (metadataId == 0) {
-            metadataId = linkId;
-            o.rec(RecordType::ClassWithMembersAndTypes);
-            o.i32(linkId);
-            o.raw(linkClassTail().data(), linkClassTail().size());
-        } else {
-            o.recordWithIds(RecordType::ClassWithId, linkId, metadataId);
+    o.raw(linksArrayStart().data(), linksArrayStart().size());
+    o.i32(int32_t(links.size()));
+    o.raw(linksElementClass().data(), linksElementClass().size());
+    int32_t linkId = names.nextId;
+    if (!links.empty()) {
+        // The first with its class's members and types, the rest by its id.
+        const int32_t metadataId = -linkId++;
+        o.rec(RecordType::ClassWithMembersAndTypes);
+        o.i32(metadataId);
+        o.raw(linkClassTail().data(), linkClassTail().size());
+        o.raw(&links[0], kLinkBytes);
+        const serializationInfo* link = links.data();
+        const size_t n = links.size();
+        for (size_t i = 1; i < n; ++i) {
+            o.rec(RecordType::ClassWithId);
+            o.i32(-linkId++);
+            o.i32(metadataId);
+            o.raw(&link[i], kLinkBytes);
         }
-        o.raw(&link, kLinkBytes);
     }
     o.rec(RecordType::MessageEnd);
-    return o.take();
+    assert(o.at() == bytes.data() + bytes.size());
+    return bytes;
 }
 
+// ---- reading ----
+//
 // Reads the layout above and nothing else: any difference, and any fault
 // the general reader would find, makes it give up (the general reader then
-// reads the stream or says what is wrong with it).
+// reads the stream or says what is wrong with it). Each record's fixed part
+// is checked against what is left once and then read unchecked.
 class In {
 public:
-    explicit In(std::span<const uint8_t> b) : b_(b) {}
-    size_t left() const { return b_.size() - pos_; }
-    bool done() const { return pos_ == b_.size(); }
-    bool bytes(const std::vector<uint8_t>& want) {
-        if (left() < want.size() || std::memcmp(b_.data() + pos_, want.data(), want.size()) != 0)
-            return false;
-        pos_ += want.size();
-        return true;
-    }
-    bool u8(uint8_t& v) {
-        if (left() < 1) return false;
-        v = b_[pos_++];
-        return true;
-    }
-    bool is(uint8_t want) {
-        uint8_t v;
-        return u8(v) && v == want;
-    }
-    bool is(RecordType t) { return is(uint8_t(t)); }
-    bool i32(int32_t& v) {
-        if (left() < 4) return false;
-        std::memcpy(&v, b_.data() + pos_, 4);
-        pos_ += 4;
-        return true;
-    }
-    bool is32(int32_t want) {
+    explicit In(std::span<const uint8_t> b) : at_(b.data()), end_(b.data() + b.size()) {}
+    size_t left() const { return size_t(end_ - at_); }
+    bool has(size_t n) const { return left() >= n; }
+    bool done() const { return at_ == end_; }
+
+    // Unchecked: the caller has made sure of the bytes with `has`.
+    uint8_t u8() { return *at_++; }
+    int32_t i32() {
         int32_t v;
-        return i32(v) && v == want;
+        std::memcpy(&v, at_, 4);
+        at_ += 4;
+        return v;
     }
+    const uint8_t* take(size_t n) {
+        const uint8_t* at = at_;
+        at_ += n;
+        return at;
+    }
+
+    // The next bytes are these; takes them if so.
+    bool skip(const std::vector<uint8_t>& want) {
+        if (!has(want.size()) || std::memcmp(at_, want.data(), want.size()) != 0) return false;
+        at_ += want.size();
+        return true;
+    }
+    // A count: 4 bytes, not negative.
     bool count(size_t& n) {
-        int32_t v;
-        if (!i32(v) || v < 0) return false;
+        if (!has(4)) return false;
+        int32_t v = i32();
         n = size_t(v);
-        return true;
+        return v >= 0;
     }
     // A length-prefixed UTF-8 string, checked as the general reader checks it.
     bool string(std::string_view& s) {
         uint32_t length = 0;
         for (int i = 0;; ++i) {
-            uint8_t b;
-            if (!u8(b) || (i == 4 && b > 0x07)) return false;
+            if (!has(1)) return false;
+            uint8_t b = u8();
+            if (i == 4 && b > 0x07) return false;
             length |= uint32_t(b & 0x7f) << (7 * i);
             if (!(b & 0x80)) break;
         }
         if (length > left()) return false;
-        s = std::string_view(reinterpret_cast<const char*>(b_.data() + pos_), length);
+        s = std::string_view(reinterpret_cast<const char*>(at_), length);
         if (!serial::detail::isValidUtf8(s)) return false;
-        pos_ += length;
+        at_ += length;
         return true;
-    }
-    template <class T>
-    bool values(std::vector<T>& out, size_t n) {
-        if (n > left() / sizeof(T)) return false;
-        out.resize(n);
-        if (n > 0) std::memcpy(out.data(), b_.data() + pos_, n * sizeof(T));
-        pos_ += n * sizeof(T);
-        return true;
-    }
-    bool values(std::vector<bool>& out, size_t n) {
-        if (n > left()) return false;
-        out.resize(n);
-        const uint8_t* from = b_.data() + pos_;
-        for (auto it = out.begin(); it != out.end(); ++it) *it = *from++ != 0;
-        pos_ += n;
-        return true;
-    }
-    // The next `n` bytes, which the caller has made sure are there.
-    const uint8_t* take(size_t n) {
-        const uint8_t* at = b_.data() + pos_;
-        pos_ += n;
-        return at;
     }
 
 private:
-    std::span<const uint8_t> b_;
-    size_t pos_ = 0;
+    const uint8_t* at_;
+    const uint8_t* end_;
 };
 
 template <class T>
-bool primitiveArray(In& in, int32_t id, serial::PrimitiveType type, std::vector<T>& out) {
-    size_t n;
-    return in.is(RecordType::ArraySinglePrimitive) && in.is32(id) && in.count(n) && in.is(uint8_t(type)) &&
-           in.values(out, n);
+bool primitiveArray(In& in, int32_t id, PrimitiveType type, std::vector<T>& out) {
+    if (!in.has(kArrayHeader) || in.u8() != uint8_t(RecordType::ArraySinglePrimitive) || in.i32() != id)
+        return false;
+    int32_t n = in.i32();
+    constexpr size_t kBytes = std::is_same_v<T, bool> ? 1 : sizeof(T);
+    if (n < 0 || in.u8() != uint8_t(type) || size_t(n) > in.left() / kBytes) return false;
+    const uint8_t* from = in.take(size_t(n) * kBytes);
+    if constexpr (std::is_same_v<T, bool>) {
+        takeBools(from, size_t(n), out);
+    } else {
+        out.resize(size_t(n));
+        if (n > 0) std::memcpy(out.data(), from, size_t(n) * kBytes);
+    }
+    return true;
 }
 
 bool layerNames(In& in, int32_t id, LayerNames& out, int32_t& nextId) {
     size_t n;
-    if (!in.is(RecordType::ArraySingleString) || !in.is32(id) || !in.count(n)) return false;
+    if (!in.has(5) || in.u8() != uint8_t(RecordType::ArraySingleString) || in.i32() != id || !in.count(n))
+        return false;
+    // Every record takes a byte at least; only runs of nulls stand for more.
     out.reserve(std::min(n, in.left()));
     std::vector<std::string_view> strings;  // by id from kFirstStringId
-    size_t budget = serial::kMaxNullRunElements;
-    while (out.size() < n) {
-        uint8_t kind;
-        if (!in.u8(kind)) return false;
+    int32_t next = nextId;                  // kept here, not behind the reference, while the loop runs
+    size_t have = 0, budget = serial::kMaxNullRunElements;
+    while (have < n) {
+        if (!in.has(1)) return false;
+        const uint8_t kind = in.u8();
         switch (static_cast<RecordType>(kind)) {
-            case RecordType::BinaryObjectString: {
-                std::string_view s;
-                if (!in.is32(nextId++) || !in.string(s)) return false;
-                strings.push_back(s);
-                out.emplace_back(std::in_place, s);
+            case RecordType::MemberReference: {
+                if (!in.has(4)) return false;
+                const int32_t ref = in.i32();
+                if (ref < kFirstStringId || ref >= next) return false;
+                out.emplace_back(std::in_place, strings[size_t(ref - kFirstStringId)]);
+                ++have;
                 break;
             }
-            case RecordType::MemberReference: {
-                int32_t ref;
-                if (!in.i32(ref) || ref < kFirstStringId || ref >= nextId) return false;
-                out.emplace_back(std::in_place, strings[size_t(ref - kFirstStringId)]);
+            case RecordType::BinaryObjectString: {
+                std::string_view s;
+                if (!in.has(4) || in.i32() != next || !in.string(s)) return false;
+                ++next;
+                strings.push_back(s);
+                out.emplace_back(std::in_place, s);
+                ++have;
                 break;
             }
             case RecordType::ObjectNull:
                 out.emplace_back();
+                ++have;
                 break;
             case RecordType::ObjectNullMultiple256:
             case RecordType::ObjectNullMultiple: {
                 size_t run;
                 if (kind == uint8_t(RecordType::ObjectNullMultiple256)) {
-                    uint8_t r;
-                    if (!in.u8(r)) return false;
-                    run = r;
+                    if (!in.has(1)) return false;
+                    run = in.u8();
                 } else if (!in.count(run)) {
                     return false;
                 }
-                if (run == 0 || run > n - out.size() || run > budget) return false;
+                if (run == 0 || run > n - have || run > budget) return false;
                 budget -= run;
-                out.resize(out.size() + run);
+                have += run;
+                out.resize(have);
                 break;
             }
             default:
                 return false;
         }
     }
+    nextId = next;
     return true;
 }
 
 bool links(In& in, int32_t id, std::vector<serializationInfo>& out, int32_t nextId) {
-    static const std::vector<uint8_t> elementClass = [] {
-        Out o(64);
-        o.string(serial::save::kLinkClass);
-        o.i32(kLibraryId);
-        return o.take();
-    }();
     size_t n;
-    if (!in.is(RecordType::BinaryArray) || !in.is32(id) || !in.is(0) || !in.is32(1) || !in.count(n) ||
-        !in.is(uint8_t(serial::BinaryType::Class)) || !in.bytes(elementClass))
+    if (!in.has(5) || in.u8() != uint8_t(RecordType::BinaryArray) || in.i32() != id ||
+        !in.skip(linksArrayStart()) || !in.count(n) || !in.skip(linksElementClass()))
         return false;
-    if (n > in.left() / (9 + kLinkBytes)) return false;
-    out.resize(n);
     if (n == 0) return true;
     // The first with its class's members and types, the rest by its id: the
-    // count was checked against what is left, so the rest are read whole.
-    int32_t metadataId = -nextId++;
-    if (!in.is(RecordType::ClassWithMembersAndTypes) || !in.is32(metadataId) || !in.bytes(linkClassTail()) ||
-        in.left() < kLinkBytes)
+    // count is checked against what is left, so the rest are read whole.
+    const int32_t metadataId = -nextId++;
+    if (!in.has(5) || in.u8() != uint8_t(RecordType::ClassWithMembersAndTypes) || in.i32() != metadataId ||
+        !in.skip(linkClassTail()) || !in.has(kLinkBytes) || (n - 1) > (in.left() - kLinkBytes) / kLinkRecord)
         return false;
-    std::memcpy(&out[0], in.take(kLinkBytes), kLinkBytes);
-    constexpr size_t kRecord = 9 + kLinkBytes;
-    if ((n - 1) > in.left() / kRecord) return false;
-    for (size_t i = 1; i < n; ++i) {
-        const uint8_t* r = in.take(kRecord);
+    out.resize(n);
+    serializationInfo* link = out.data();
+    std::memcpy(&link[0], in.take(kLinkBytes), kLinkBytes);
+    const uint8_t* r = in.take((n - 1) * kLinkRecord);
+    for (size_t i = 1; i < n; ++i, r += kLinkRecord) {
         int32_t ids[2];
         std::memcpy(ids, r + 1, 8);
-        if (r[0] != uint8_t(RecordType::ClassWithId) || ids[0] != -nextId++ || ids[1] != metadataId) return false;
-        std::memcpy(&out[i], r + 9, kLinkBytes);
+        if (r[0] != uint8_t(RecordType::ClassWithId) || ids[0] != -nextId++ || ids[1] != metadataId)
+            return false;
+        std::memcpy(&link[i], r + 9, kLinkBytes);
     }
     return true;
 }
 
 std::optional<MyLevelData> read(std::span<const uint8_t> bytes) {
-    using serial::PrimitiveType;
     In in(bytes);
-    MyLevelData d;
-    int32_t camera;
-    if (!in.bytes(prefix()) || !in.i32(camera)) return std::nullopt;
-    d.CameraX = std::bit_cast<float>(camera);
+    if (!in.skip(prefix()) || !in.has(4)) return std::nullopt;
+    std::optional<MyLevelData> result(std::in_place);
+    MyLevelData& d = *result;
+    d.CameraX = std::bit_cast<float>(in.i32());
     int32_t id = kFirstArrayId, nextId = kFirstStringId;
     bool ok = primitiveArray(in, id++, PrimitiveType::Single, d.arrayOfPositionsX) &&
               primitiveArray(in, id++, PrimitiveType::Single, d.arrayOfPositionsY) &&
@@ -662,9 +821,10 @@ std::optional<MyLevelData> read(std::span<const uint8_t> bytes) {
               primitiveArray(in, id++, PrimitiveType::Int32, d.arrayOfGeneratorObjectUsed) &&
               primitiveArray(in, id++, PrimitiveType::Boolean, d.arrayOfSwitcherObjectsUsed) &&
               primitiveArray(in, id++, PrimitiveType::Int32, d.arrayOfStateChangerObjectsUsed) &&
-              links(in, id++, d.arrayOfStructure, nextId) && in.is(RecordType::MessageEnd) && in.done();
-    if (!ok) return std::nullopt;
-    return d;
+              links(in, id++, d.arrayOfStructure, nextId) && in.has(1) &&
+              in.u8() == uint8_t(RecordType::MessageEnd) && in.done();
+    if (!ok) result.reset();
+    return result;
 }
 
 }  // namespace direct

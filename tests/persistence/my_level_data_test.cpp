@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -142,9 +143,55 @@ MyLevelData namesOfEveryShape() {
     return d;
 }
 
+// Names that match but for one byte, at every place of every length up to
+// past two words, and names whose lengths fall on one another modulo 32:
+// each must go out as a string of its own, and only equal ones shared.
+MyLevelData namesThatNearlyMatch() {
+    MyLevelData d(0, 0, 0, 0, 0);
+    auto& names = d.arrayOfSortingLayerName;
+    for (size_t length = 1; length <= 20; ++length)
+        for (size_t at = 0; at < length; ++at) {
+            std::string name(length, 'a');
+            names.emplace_back(name);
+            name[at] = 'b';
+            names.emplace_back(name);
+            names.emplace_back(std::string(length, 'a'));
+        }
+    for (const char* name :
+         {"Layer_A", "Layer_B", "Layer_A", "a 39 letter name that falls on Layer_A.", "Layer_B"})
+        names.emplace_back(name);
+    names.emplace_back("");
+    names.emplace_back("");
+    // Many distinct long names, so their records outgrow the room kept for them.
+    for (int i = 0; i < 40; ++i) names.emplace_back(std::string(150 + i, char('A' + i % 26)));
+    return d;
+}
+
+// Booleans on both sides of the eight-element groups they are copied in,
+// and a vector shrunk after being filled, whose words keep stale bits.
+MyLevelData booleansAcrossGroups() {
+    MyLevelData d(65, 0, 0, 129, 0);
+    for (size_t i = 0; i < 65; ++i) {
+        d.arrayOfIsAllowToDrag[i] = i % 3 == 0;
+        d.arrayOfActiveStatus[i] = i % 8 == 7 || i == 64;
+    }
+    for (size_t i = 0; i < 129; ++i) d.arrayOfSwitcherObjectsUsed[i] = (i * 7) % 5 < 2;
+    d.arrayOfActiveStatus.resize(70, true);
+    d.arrayOfActiveStatus.resize(63);
+    d.arrayOfIsAllowToDrag.resize(63);
+    return d;
+}
+
 TEST(MyLevelDataCodec, WritesTheBytesOfTheGeneralWriterAndReadsThemStraight) {
     auto cases = test::levelDataCases();
     cases.emplace_back("names of every shape", namesOfEveryShape());
+    cases.emplace_back("names that nearly match", namesThatNearlyMatch());
+    cases.emplace_back("booleans across groups", booleansAcrossGroups());
+    for (size_t n : {1, 7, 8, 9, 16, 17}) {
+        MyLevelData d(0, 0, 0, int(n), 0);
+        d.arrayOfSwitcherObjectsUsed.assign(n, true);
+        cases.emplace_back(std::to_string(n) + " booleans, all set", std::move(d));
+    }
     for (const auto& [name, data] : cases) {
         std::vector<uint8_t> bytes = writeMyLevelData(data);
         EXPECT_EQ(bytes, serial::writeStream(toGraph(data))) << name;
@@ -168,6 +215,34 @@ TEST(MyLevelDataCodec, OtherLayoutsAreLeftToTheGeneralReader) {
     EXPECT_EQ(direct(nullArrays), throughGraph(nullArrays));
     auto golden = fixture("golden_small.dat");
     EXPECT_EQ(direct(golden), throughGraph(golden));
+}
+
+// A boolean is any byte but 0: every byte of an array of them (two groups
+// of eight and a rest of five) set to values with low, high and all bits.
+TEST(MyLevelDataCodec, EveryByteOfABooleanArrayReadsAsTheGeneralReaderReadsIt) {
+    MyLevelData d(0, 0, 0, 21, 0);
+    const std::vector<uint8_t> file = writeMyLevelData(d);
+    // The switchers' array (id 12) and its 21 values.
+    serial::test::Bytes head;
+    head.rec(serial::RecordType::ArraySinglePrimitive)
+        .i32(12)
+        .i32(21)
+        .u8(uint8_t(serial::PrimitiveType::Boolean));
+    const size_t first =
+        size_t(std::search(file.begin(), file.end(), head.b.begin(), head.b.end()) - file.begin()) +
+        head.b.size();
+    ASSERT_LE(first + 21, file.size());
+    for (size_t at = first; at < first + 21; ++at)
+        for (uint8_t v : {0x01, 0x02, 0x7f, 0x80, 0x81, 0xff}) {
+            std::vector<uint8_t> set = file;
+            set[at] = v;
+            auto straight = detail::readOwnLayout(set);
+            ASSERT_TRUE(straight) << "byte " << at << " set to " << int(v);
+            EXPECT_EQ(test::dump(*straight), throughGraph(set)) << "byte " << at << " set to " << int(v);
+            EXPECT_EQ(std::count(straight->arrayOfSwitcherObjectsUsed.begin(),
+                                 straight->arrayOfSwitcherObjectsUsed.end(), true),
+                      1);
+        }
 }
 
 // Every cut and every garbled byte of a file: the record or the error is
