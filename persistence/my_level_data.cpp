@@ -310,7 +310,8 @@ std::vector<uint8_t> encoded(Write write) {
 // i at bit i % 64 of word i / 64, so on a little-endian machine byte k of the
 // words holds elements 8k to 8k + 7: the bytes of the file and of the vector
 // are turned into each other eight elements at a time.
-#if defined(__GLIBCXX__) && !defined(_GLIBCXX_DEBUG)
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_DEBUG) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 constexpr bool kPackedBools = true;
 const uint8_t* packedBits(const std::vector<bool>& v) {
     return reinterpret_cast<const uint8_t*>(v.begin()._M_p);
