@@ -134,8 +134,10 @@ void PhysicsWorld2D::Impl::syncBody(BodyData& bd) {
     if (v == bd.version) return;
     Pose p = poseOf(bd.rb->transform());
     if (!finite(p)) return;
-    if (!(bd.body->GetPosition() == p.pos) || bd.body->GetAngle() != p.angle)
+    if (!(bd.body->GetPosition() == p.pos) || bd.body->GetAngle() != p.angle) {
         bd.body->SetTransform(p.pos, p.angle);
+        for (ColliderData* d : bd.attached) refile(*d);
+    }
     bd.pose = p;
     bd.version = v;
 }
