@@ -121,7 +121,7 @@ struct ColliderData {
     bool sensor = false;
     uint64_t queryStamp = 0;
     bool dirty = true;  // new, or changed through a setter: in the dirty list
-    // Where it is filed in the query grid: the box around its fixtures as
+    // Where it is filed in the query grid: a box around its fixtures as
     // Box2D has them; not filed without fixtures.
     physics_detail::GridPlace gridPlace;
     // Moved, but away from every query since: in the waiting list, with the

@@ -113,10 +113,14 @@ void PhysicsWorld2D::Impl::refile(ColliderData& d) {
                 all = box;
             any = true;
         }
-    if (any)
-        grid.place(d, all);
-    else
-        grid.remove(d);
+    if (!any) return grid.remove(d);
+    // Filed a little larger than it is, so that a thing nudged by a step
+    // or a finger stays where it is filed.
+    if (d.gridPlace.filed && d.gridPlace.box.Contains(all)) return;
+    constexpr float kMargin = 0.1f;
+    all.lowerBound -= b2Vec2(kMargin, kMargin);
+    all.upperBound += b2Vec2(kMargin, kMargin);
+    grid.place(d, all);
 }
 
 void PhysicsWorld2D::Impl::step(float dt) {
@@ -125,10 +129,7 @@ void PhysicsWorld2D::Impl::step(float dt) {
     world.Step(dt, kVelocityIterations, kPositionIterations);
     restoreFrozen();
     for (auto& bd : bodies)
-        if (bd->simulated && bd->type != BodyType::Static) {
-            writeBack(*bd);
-            for (ColliderData* d : bd->attached) refile(*d);
-        }
+        if (bd->simulated && bd->type != BodyType::Static) writeBack(*bd);
     scanKinematicTriggers();
     collectEvents();
 }

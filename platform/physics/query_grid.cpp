@@ -41,10 +41,9 @@ void QueryGrid::takeOut(ColliderData& d) {
     } else {
         for (int32_t y = at.y0; y <= at.y1; ++y)
             for (int32_t x = at.x0; x <= at.x1; ++x) {
+                // An emptied cell is kept: things come and go through the same cells.
                 auto it = cells_.find(keyOf(x, y));
-                if (it == cells_.end()) continue;
-                erase(it->second, d);
-                if (it->second.empty()) cells_.erase(it);
+                if (it != cells_.end()) erase(it->second, d);
             }
     }
     at.filed = false;

@@ -33,7 +33,7 @@ public:
     // aside and handed out for every ask.
     static constexpr int kWideCells = 8;
 
-    // Files `d` at `box` (where its fixtures are now), replacing where it was.
+    // Files `d` at `box` (around where its fixtures are now), replacing where it was.
     void place(ColliderData& d, const b2AABB& box);
     // Takes `d` out (it has no fixtures now).
     void remove(ColliderData& d);
