@@ -101,22 +101,40 @@ void Interactable::start() {
 
 // ---- draw order ----------------------------------------------------------------
 
+namespace {
+// Calls `f` with the sorting order of every sprite renderer and skinned
+// sprite mesh of `g` and what it holds, inactive ones too, without making
+// the lists SpriteStack makes.
+template <class F>
+void forEachSortingOrder(const GameObject& g, F& f) {
+    for (const auto& c : g.components()) {
+        const Renderer* r = componentCast<SpriteRenderer>(c.get());
+        if (!r) r = componentCast<SkinnedSpriteMesh>(c.get());
+        if (r && !r->isDestroyPending()) f(r->sortingOrder);
+    }
+    for (const Transform* child : g.transform().children()) forEachSortingOrder(child->gameObject(), f);
+}
+
+// The lowest or highest of the orders (0 without any renderer).
+template <class Pick>
+int extremeSortingOrder(const GameObject& g, Pick pick) {
+    bool any = false;
+    int out = 0;
+    auto f = [&](int order) {
+        out = any ? pick(out, order) : order;
+        any = true;
+    };
+    forEachSortingOrder(g, f);
+    return out;
+}
+}  // namespace
+
 int Interactable::GetLowesetSortingOrder() const {
-    SpriteStack stack(gameObject());
-    if (stack.empty()) return 0;
-    int lowest = stack.first();
-    for (auto* r : stack.sprites) lowest = std::min(lowest, r->sortingOrder);
-    for (auto* r : stack.meshes) lowest = std::min(lowest, r->sortingOrder);
-    return lowest;
+    return extremeSortingOrder(gameObject(), [](int a, int b) { return std::min(a, b); });
 }
 
 int Interactable::GetHighestSortingOrder() const {
-    SpriteStack stack(gameObject());
-    if (stack.empty()) return 0;
-    int highest = stack.first();
-    for (auto* r : stack.sprites) highest = std::max(highest, r->sortingOrder);
-    for (auto* r : stack.meshes) highest = std::max(highest, r->sortingOrder);
-    return highest;
+    return extremeSortingOrder(gameObject(), [](int a, int b) { return std::max(a, b); });
 }
 
 void Interactable::ChangeMySortingOrderAccordingToPlace(int l, const std::string& sortingOrderLayer) {

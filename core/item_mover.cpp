@@ -35,23 +35,6 @@ PB_CLASS_STATE_RESET(ItemMover, {
     ItemMover::previousPosition = Vec3(0, 0, 0);
 });
 
-namespace {
-
-// Of the thing's renderers with its highest order, the one drawn last.
-DrawKey topOf(const Interactable& thing) {
-    DrawKey top{0, 0, 0};
-    bool any = false;
-    auto consider = [&](const Renderer& r) {
-        DrawKey k = drawKey(r);
-        if (!any || k.order > top.order || (k.order == top.order && k > top)) top = k;
-        any = true;
-    };
-    for (auto* r : thing.gameObject().getComponentsInChildren<SpriteRenderer>(true)) consider(*r);
-    for (auto* r : thing.gameObject().getComponentsInChildren<SkinnedSpriteMesh>(true)) consider(*r);
-    return top;
-}
-
-}  // namespace
 
 void ItemMover::awake() { instance = this; }
 
@@ -91,25 +74,62 @@ Camera* ItemMover::camera() const { return myCamera ? myCamera.get() : Camera::m
 // ---- picking up ------------------------------------------------------------------
 
 namespace {
-// The topmost of the thing's own pictures (not those of what it holds) under
-// the point; false when none is.
-bool ownTopAt(const Interactable& thing, Vec3 worldPoint, DrawKey& top) {
-    const Vec3 p(worldPoint.x, worldPoint.y, 0);
-    bool any = false;
-    auto consider = [&](const Renderer& r) {
-        if (!r.isVisible() || !r.bounds().contains(p)) return;
-        const Interactable* owner = nullptr;
-        for (const Transform* t = &r.transform(); t && !owner; t = t->parent())
-            owner = t->gameObject().getComponent<Interactable>();
-        if (owner != &thing) return;
+
+// What a press reads of one thing found under the finger, in one walk of the
+// thing and what it holds: its highest sorting order (GetHighestSortingOrder),
+// the last drawn of its renderers at that order, and the topmost of its own
+// pictures (not those of what it holds) under the finger, if any shows there.
+struct UnderFinger {
+    int highest = 0;
+    bool anyRenderer = false;
+    DrawKey top{0, 0, 0};
+    bool shows = false;
+    DrawKey shown;
+};
+
+class PressLook {
+public:
+    PressLook(const Interactable& thing, Vec3 worldPoint)
+        : thing_(thing), p_(worldPoint.x, worldPoint.y, 0) {}
+
+    UnderFinger look() {
+        visit(thing_.gameObject(), nullptr, thing_.gameObject().activeInHierarchy());
+        return out_;
+    }
+
+private:
+    // `owner`: the nearest thing to carry at or above `g` within the walk;
+    // `active`: whether `g`'s parent is active in the hierarchy.
+    void visit(const GameObject& g, const Interactable* owner, bool active) {
+        active = active && g.activeSelf();
+        if (auto* here = g.getComponent<Interactable>()) owner = here;
+        for (const auto& c : g.components()) {
+            const Renderer* r = componentCast<SpriteRenderer>(c.get());
+            if (!r) r = componentCast<SkinnedSpriteMesh>(c.get());
+            if (!r || r->isDestroyPending()) continue;
+            consider(*r, owner == &thing_ && active);
+        }
+        for (const Transform* child : g.transform().children()) visit(child->gameObject(), owner, active);
+    }
+
+    void consider(const Renderer& r, bool own) {
+        const int order = r.sortingOrder;
+        if (!out_.anyRenderer || order >= out_.top.order) {
+            const DrawKey k = drawKey(r);
+            if (!out_.anyRenderer || k.order > out_.top.order || k > out_.top) out_.top = k;
+        }
+        out_.highest = out_.anyRenderer ? std::max(out_.highest, order) : order;
+        out_.anyRenderer = true;
+        if (!own || !r.enabled() || !r.bounds().contains(p_)) return;
         const DrawKey k = drawKey(r);
-        if (!any || top < k) top = k;
-        any = true;
-    };
-    for (auto* r : thing.gameObject().getComponentsInChildren<SpriteRenderer>(false)) consider(*r);
-    for (auto* r : thing.gameObject().getComponentsInChildren<SkinnedSpriteMesh>(false)) consider(*r);
-    return any;
-}
+        if (!out_.shows || out_.shown < k) out_.shown = k;
+        out_.shows = true;
+    }
+
+    const Interactable& thing_;
+    Vec3 p_;
+    UnderFinger out_;
+};
 
 }  // namespace
 
@@ -127,22 +147,21 @@ Interactable* ItemMover::pickAt(Vec3 worldPoint) const {
     for (Collider2D* c : Physics2D::overlapCircleAll(worldPoint.xy(), kPickRadius, interactableLayer)) {
         auto* thing = c->gameObject().getComponent<Interactable>();
         if (!thing || !thing->isAllowToDrag || thing == choice) continue;
-        const int order = thing->GetHighestSortingOrder();
+        const UnderFinger seen = PressLook(*thing, worldPoint).look();
+        const int order = seen.highest;
         if (order <= kNoPick) continue;
-        DrawKey atFinger;
-        if (ownTopAt(*thing, worldPoint, atFinger)) {
-            if (choiceShows && !(choiceAtFinger < atFinger)) continue;
+        if (seen.shows) {
+            if (choiceShows && !(choiceAtFinger < seen.shown)) continue;
             choice = thing;
             choiceShows = true;
-            choiceAtFinger = atFinger;
+            choiceAtFinger = seen.shown;
             continue;
         }
         if (choiceShows) continue;
         if (order < best || (order == best && !choice)) continue;
-        DrawKey top = topOf(*thing);
-        if (order > best || top > bestTop) {
+        if (order > best || seen.top > bestTop) {
             best = order;
-            bestTop = top;
+            bestTop = seen.top;
             choice = thing;
         }
     }

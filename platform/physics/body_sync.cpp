@@ -134,15 +134,18 @@ void PhysicsWorld2D::Impl::syncBody(BodyData& bd) {
     if (v == bd.version) return;
     Pose p = poseOf(bd.rb->transform());
     if (!finite(p)) return;
-    if (!(bd.body->GetPosition() == p.pos) || bd.body->GetAngle() != p.angle)
+    if (!(bd.body->GetPosition() == p.pos) || bd.body->GetAngle() != p.angle) {
         bd.body->SetTransform(p.pos, p.angle);
+        for (ColliderData* d : bd.attached) refile(*d);
+    }
     bd.pose = p;
     bd.version = v;
 }
 
 // Writes the simulated pose back to the transform when it changed. The
 // body's colliders moved with it, so those already in step keep their
-// shapes without a new look at their geometry.
+// shapes without a new look at their geometry; they are filed again where
+// the step took them.
 void PhysicsWorld2D::Impl::writeBack(BodyData& bd) {
     b2Vec2 p = bd.body->GetPosition();
     float a = bd.body->GetAngle();
@@ -162,6 +165,7 @@ void PhysicsWorld2D::Impl::writeBack(BodyData& bd) {
     bd.pose = {p, a};
     bd.version = t.version();
     for (ColliderData* d : inStep) d->version = d->collider->transform().version();
+    for (ColliderData* d : bd.attached) refile(*d);
 }
 
 void PhysicsWorld2D::Impl::holdFrozen() {

@@ -73,6 +73,7 @@ void PhysicsWorld2D::Impl::destroyFixtures(ColliderData& d) {
     if (body)
         for (b2Fixture* f : d.fixtures) body->DestroyFixture(f);
     d.fixtures.clear();
+    grid.remove(d);
 }
 
 void PhysicsWorld2D::Impl::detachFromHost(ColliderData& d) {
@@ -89,6 +90,7 @@ void PhysicsWorld2D::Impl::removeCollider(ColliderData& d) {
     if (d.ownBody) world.DestroyBody(d.ownBody);
     d.ownBody = nullptr;
     if (d.dirty) std::erase(dirtyColliders, &d);
+    if (d.waiting) std::erase(waitingColliders, &d);
     if (d.collider) d.collider->backendData = nullptr;
     if (auto on = collidersOn.find(d.transform); on != collidersOn.end()) {
         std::erase(on->second, &d);
@@ -210,6 +212,7 @@ void PhysicsWorld2D::Impl::rebuildIfNeeded(ColliderData& d, uint64_t version) {
     d.epoch = epoch;
     d.built = true;
     if (host) settleMass(*host);
+    refile(d);
 }
 
 }  // namespace pb

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/physics/physics.h"
+#include "platform/physics/query_grid.h"
 
 namespace pb {
 
@@ -57,6 +58,30 @@ inline bool finite(const std::vector<float>& g) {
 
 inline b2Vec2 toB2(Vec2 v) { return {v.x, v.y}; }
 inline Vec2 fromB2(b2Vec2 v) { return {v.x, v.y}; }
+
+// The box around a world-space outline, grown by more than the skin and the
+// welding that Box2D's pieces may add; false when it is not finite.
+inline bool worldBox(const ColliderShape& s, b2AABB& out) {
+    constexpr float kGrow = 0.05f;
+    b2Vec2 lo, hi;
+    if (s.kind == ColliderShape::Kind::Circle) {
+        const float r = std::abs(s.radius);
+        lo.Set(s.centre.x - r, s.centre.y - r);
+        hi.Set(s.centre.x + r, s.centre.y + r);
+    } else {
+        if (s.points.empty()) return false;
+        lo = hi = toB2(s.points[0]);
+        for (Vec2 p : s.points) {
+            lo = b2Min(lo, toB2(p));
+            hi = b2Max(hi, toB2(p));
+        }
+    }
+    if (!std::isfinite(lo.x) || !std::isfinite(lo.y) || !std::isfinite(hi.x) || !std::isfinite(hi.y))
+        return false;
+    out.lowerBound.Set(lo.x - kGrow, lo.y - kGrow);
+    out.upperBound.Set(hi.x + kGrow, hi.y + kGrow);
+    return true;
+}
 
 // The collider a fixture belongs to (kept in the fixture's user data).
 inline ColliderData* dataOf(b2Fixture* f) {
@@ -96,6 +121,14 @@ struct ColliderData {
     bool sensor = false;
     uint64_t queryStamp = 0;
     bool dirty = true;  // new, or changed through a setter: in the dirty list
+    // Where it is filed in the query grid: a box around its fixtures as
+    // Box2D has them; not filed without fixtures.
+    physics_detail::GridPlace gridPlace;
+    // Moved, but away from every query since: in the waiting list, with the
+    // box it has now (at transform version waitVersion).
+    bool waiting = false;
+    b2AABB waitBox{};
+    uint64_t waitVersion = 0;
 };
 
 struct BodyData {
@@ -127,6 +160,15 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     Transform::MovedList moved;
     std::vector<Transform*> movedScratch;
     std::vector<ColliderData*> dirtyColliders;
+    // Moved colliders on their own static bodies that no query has come near
+    // since: brought up to date by the first query that may meet them, or by
+    // the next full sync. A thing lifted at one end of a crowded room costs a
+    // press at the other end nothing.
+    std::vector<ColliderData*> waitingColliders;
+    // More than this many waiting are brought up to date at once: a query
+    // never looks through a long list.
+    static constexpr size_t kMaxWaiting = 64;
+    physics_detail::QueryGrid grid;
     std::unordered_map<const Transform*, std::vector<ColliderData*>> collidersOn;
     std::unordered_map<const Transform*, std::vector<BodyData*>> bodiesOn;
     uint64_t syncedEpoch = 0;  // epoch at the last full sync
@@ -143,8 +185,14 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     Impl();
     ~Impl() override;
     void syncAll();
-    void syncForQuery();
-    void syncMoved(const Transform& t);
+    // Before a query whose reach is `around`.
+    void syncForQuery(const b2AABB& around);
+    void syncMoved(const Transform& t, const b2AABB& around);
+    // Syncs a moved collider now, or lets it wait when the query cannot meet it.
+    void syncOrWait(ColliderData& d, const b2AABB& around);
+    bool mayMeet(ColliderData& d, const b2AABB& around);
+    // Files the collider in the query grid where its fixtures are now.
+    void refile(ColliderData& d);
     void step(float dt);
 
     // Colliders and their fixtures (fixture_sync.cpp).

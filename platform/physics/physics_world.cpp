@@ -35,6 +35,8 @@ PhysicsWorld2D::Impl::~Impl() {
 void PhysicsWorld2D::Impl::syncAll() {
     movedScratch.clear();
     moved.take(movedScratch);  // all of it is looked at now
+    for (ColliderData* d : waitingColliders) d->waiting = false;
+    waitingColliders.clear();
     for (auto& bd : bodies) syncBody(*bd);
     for (auto& d : colliders) syncCollider(*d);
     for (auto& bd : bodies) settleMass(*bd);
@@ -45,14 +47,22 @@ void PhysicsWorld2D::Impl::syncAll() {
 
 // Before a query: what moved, was added or was changed through a setter.
 // Shape fields written directly are left to the next full sync; body
-// settings are cheap to compare and are looked at every time.
-void PhysicsWorld2D::Impl::syncForQuery() {
+// settings are cheap to compare and are looked at every time. A moved
+// collider on its own static body that the query cannot meet (neither
+// where Box2D has it nor where it is now) waits.
+void PhysicsWorld2D::Impl::syncForQuery(const b2AABB& around) {
     if (syncedEpoch != epoch) return syncAll();
     for (auto& bd : bodies) applySettings(*bd);
+    std::erase_if(waitingColliders, [&](ColliderData* d) {
+        if (!mayMeet(*d, around)) return false;
+        d->waiting = false;
+        syncCollider(*d);
+        return true;
+    });
     movedScratch.clear();
     moved.take(movedScratch);
     // Bodies first: a collider on a moved body is built in the body's frame.
-    for (Transform* t : movedScratch) syncMoved(*t);
+    for (Transform* t : movedScratch) syncMoved(*t, around);
     for (ColliderData* d : dirtyColliders) {
         d->dirty = false;
         syncCollider(*d);
@@ -62,12 +72,55 @@ void PhysicsWorld2D::Impl::syncForQuery() {
 }
 
 // The bodies and colliders on `t` and below it.
-void PhysicsWorld2D::Impl::syncMoved(const Transform& t) {
+void PhysicsWorld2D::Impl::syncMoved(const Transform& t, const b2AABB& around) {
     if (auto b = bodiesOn.find(&t); b != bodiesOn.end())
         for (BodyData* bd : b->second) syncBody(*bd);
     if (auto c = collidersOn.find(&t); c != collidersOn.end())
-        for (ColliderData* d : c->second) syncCollider(*d);
-    for (const Transform* child : t.children()) syncMoved(*child);
+        for (ColliderData* d : c->second) syncOrWait(*d, around);
+    for (const Transform* child : t.children()) syncMoved(*child, around);
+}
+
+void PhysicsWorld2D::Impl::syncOrWait(ColliderData& d, const b2AABB& around) {
+    if (d.waiting) return;  // looked at again after the moved list
+    if (waitingColliders.size() >= kMaxWaiting || mayMeet(d, around)) return syncCollider(d);
+    d.waiting = true;
+    waitingColliders.push_back(&d);
+}
+
+bool PhysicsWorld2D::Impl::mayMeet(ColliderData& d, const b2AABB& around) {
+    // Only a collider alone on its static body, built and in no other list,
+    // is known well enough to wait.
+    if (d.host || !d.ownBody || !d.built || d.dirty || d.epoch != epoch) return true;
+    if (d.gridPlace.filed && b2TestOverlap(d.gridPlace.box, around)) return true;
+    const uint64_t v = d.collider->transform().version();
+    if (!d.waiting || v != d.waitVersion) {
+        if (!worldBox(d.collider->worldShape(), d.waitBox)) return true;
+        d.waitVersion = v;
+    }
+    return b2TestOverlap(d.waitBox, around);
+}
+
+void PhysicsWorld2D::Impl::refile(ColliderData& d) {
+    bool any = false;
+    b2AABB all{};
+    for (b2Fixture* f : d.fixtures)
+        for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), child);
+            if (any)
+                all.Combine(box);
+            else
+                all = box;
+            any = true;
+        }
+    if (!any) return grid.remove(d);
+    // Filed a little larger than it is, so that a thing nudged by a step
+    // or a finger stays where it is filed.
+    if (d.gridPlace.filed && d.gridPlace.box.Contains(all)) return;
+    constexpr float kMargin = 0.1f;
+    all.lowerBound -= b2Vec2(kMargin, kMargin);
+    all.upperBound += b2Vec2(kMargin, kMargin);
+    grid.place(d, all);
 }
 
 void PhysicsWorld2D::Impl::step(float dt) {

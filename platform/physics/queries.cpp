@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -48,6 +49,21 @@ bool circleTouches(b2Fixture* f, b2Vec2 centre, float radius) {
 
 bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
+// The box a ray may meet anything in (everything, when its end is out of floats' reach).
+b2AABB reachOfRay(Vec2 origin, Vec2 dir, float len) {
+    const Vec2 end = origin + dir * len;
+    b2AABB box;
+    if (!finite(end)) {
+        constexpr float kFar = std::numeric_limits<float>::max();
+        box.lowerBound.Set(-kFar, -kFar);
+        box.upperBound.Set(kFar, kFar);
+        return box;
+    }
+    box.lowerBound = b2Min(toB2(origin), toB2(end));
+    box.upperBound = b2Max(toB2(origin), toB2(end));
+    return box;
+}
+
 }  // namespace
 
 // Exact point test of one collider, brought up to date first.
@@ -67,45 +83,43 @@ bool PhysicsWorld2D::Impl::admit(ColliderData* d, LayerMask mask) {
     return mask.contains(c.gameObject().layer);
 }
 
+// Every collider with a fixture that passes `test`, from the query grid's
+// cells around `box`, in creation order.
 template <class Test>
 std::vector<Collider2D*> PhysicsWorld2D::Impl::queryArea(b2AABB box, LayerMask mask, Test test) {
-    struct Callback : b2QueryCallback {
-        Impl* self;
-        LayerMask mask;
-        Test* test;
-        std::vector<Collider2D*> found;
-        bool ReportFixture(b2Fixture* f) override {
-            ColliderData* d = dataOf(f);
-            if (!self->admit(d, mask) || !(*test)(f)) return true;
-            d->queryStamp = self->queryStamp;
-            found.push_back(d->collider);
-            return true;
-        }
-    } cb;
-    cb.self = this;
-    cb.mask = mask;
-    cb.test = &test;
+    std::vector<Collider2D*> found;
     ++queryStamp;
-    world.QueryAABB(&cb, box);
-    std::sort(cb.found.begin(), cb.found.end(),
+    grid.forEachTouching(box, [&](ColliderData& d) {
+        if (!admit(&d, mask)) return;
+        for (b2Fixture* f : d.fixtures) {
+            // A body switched off has left Box2D's broadphase: out of reach.
+            if (!f->GetBody()->IsEnabled() || !test(f)) continue;
+            d.queryStamp = queryStamp;
+            found.push_back(d.collider);
+            return;
+        }
+    });
+    std::sort(found.begin(), found.end(),
               [](Collider2D* x, Collider2D* y) { return x->creationOrder() < y->creationOrder(); });
-    return std::move(cb.found);
+    return found;
 }
 
 std::vector<Collider2D*> PhysicsWorld2D::Impl::overlapCircle(Vec2 c, float r, LayerMask mask) {
     if (!finite(c) || !std::isfinite(r)) return {};
-    syncForQuery();
     r = std::max(r, 0.f);
     b2AABB box;
     box.lowerBound.Set(c.x - r, c.y - r);
     box.upperBound.Set(c.x + r, c.y + r);
+    syncForQuery(box);
     b2Vec2 centre = toB2(c);
     return queryArea(box, mask, [&](b2Fixture* f) { return circleTouches(f, centre, r); });
 }
 
 std::vector<Collider2D*> PhysicsWorld2D::Impl::overlapPoint(Vec2 p, LayerMask mask) {
     if (!finite(p)) return {};
-    syncForQuery();
+    b2AABB box;
+    box.lowerBound = box.upperBound = toB2(p);
+    syncForQuery(box);
     return pointQuery(toB2(p), mask);
 }
 
@@ -121,9 +135,9 @@ std::vector<RaycastHit2D> PhysicsWorld2D::Impl::raycast(Vec2 origin, Vec2 direct
     std::vector<RaycastHit2D> hits;
     float dirLen = direction.length();
     if (!finite(origin) || !std::isfinite(dirLen) || !(dirLen > 0) || std::isnan(distance)) return hits;
-    syncForQuery();
     Vec2 dir = direction * (1.f / dirLen);
     float len = distance < 0 || std::isinf(distance) ? kUnlimitedRay : distance;
+    syncForQuery(reachOfRay(origin, dir, len));
     // A collider that contains the origin is hit where the ray starts.
     for (Collider2D* c : pointQuery(toB2(origin), mask)) hits.push_back({c, origin, dir * -1.f, 0.f});
     // Far out a ray can be too short to move its end off its start in
