@@ -452,6 +452,26 @@ float LandingSpot::visibleShare(const Interactable& thing, Vec3 at) {
                           byPlace(stillRenderers(thing.gameObject(), walkWholeScene ? nullptr : &me.box)), nullptr);
 }
 
+bool LandingSpot::seenAmongThings(const Interactable& thing, const Transform& point, const Transform& area, float size,
+                                  int order) {
+    forgetLayerIndexes();
+    const Picture now = pictureOf(thing.gameObject());
+    if (!now.any) return true;
+    const Vec3 here = thing.transform().position();
+    const float sizeNow = thing.transform().lossyScale().x;
+    const float k = sizeNow > 0 && size > 0 ? size / sizeNow : 1.f;
+    Vec3 centre = point.position() + (now.box.center - here) * k;
+    centre.z = 0;
+    const Drawn me{{SortingLayers::indexOf("Default"), order, now.lowest.serial},
+                   Bounds2(centre, now.box.extents * k), &thing.transform()};
+    const Transform* holder = carriedOwner(area);
+    const Transform* own = holder ? holder : &area;
+    std::vector<Drawn> things;
+    for (const Drawn& d : stillRenderers(thing.gameObject(), walkWholeScene ? nullptr : &me.box))
+        if (d.carried && !d.carried->isChildOf(own)) things.push_back(d);
+    return uncoveredShare(me.box, me.key, me.carried, byPlace(std::move(things)), nullptr) >= kLandingShare;
+}
+
 namespace {
 // The first free height at x, or none; `best` keeps the most visible one.
 std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now, const BoxGrid<Drawn>& drawn,

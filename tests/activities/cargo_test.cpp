@@ -169,8 +169,11 @@ TEST_F(Yard, TheScannerPassesASafeStickeredBoxAndSendsBackEveryOther) {
         EXPECT_TRUE(beltSounds());
         EXPECT_TRUE(wheelsTurn());
     }
-    // The box that only lacked a sticker passes with one.
+    // The box that only lacked a sticker passes with one, stuck on where it
+    // is seen (the boxes taken off after it stand in front of its side).
+    carry(box(1), {-3.7f, -3.1f, 0});
     carry(s.get("Room/Sticker Shelf/Spot 4/Check Sticker"), centreOf(part(1, "Sticker Area")));
+    ASSERT_EQ(yard().placingTagObject[1]->transform().childCount(), 1u);
     onBelt(1, 6.5f);
     ASSERT_TRUE(runUntil([&] { return shown("Room/Scanner Screen/Tick"); }, 4));
     EXPECT_TRUE(yard().boxChecked[1]);
