@@ -473,6 +473,22 @@ bool LandingSpot::seenAmongThings(const Interactable& thing, const Transform& po
 }
 
 namespace {
+// `y` when the thing standing at (x, y) is seen and hides no other thing;
+// `best` keeps the most visible height tried.
+std::optional<float> freeAt(const Interactable& thing, const Picture& now, const BoxGrid<Drawn>& drawn,
+                            const BoxGrid<Other>& others, const std::vector<Bounds2>& buttons, float x, float y,
+                            float& best, float& bestShare) {
+    Drawn me = standingAt(thing, now, Vec3(x, y, 0));
+    float share = uncoveredShare(me.box, me.key, me.carried, drawn, nullptr);
+    if (underAButton(me.box, buttons)) share = 0;
+    if (share >= LandingSpot::kLandingShare && !hidesAnother(withItsTop(me, now), others, drawn)) return y;
+    if (share > bestShare) {
+        best = y;
+        bestShare = share;
+    }
+    return std::nullopt;
+}
+
 // The first free height at x, or none; `best` keeps the most visible one.
 std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now, const BoxGrid<Drawn>& drawn,
                                   const BoxGrid<Other>& others, const std::vector<Bounds2>& buttons, float x,
@@ -480,15 +496,21 @@ std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now,
     for (int i = 0;; ++i) {
         const float y = fromY - LandingSpot::kFloorSearchStep * static_cast<float>(i);
         if (i > 0 && (y < lowestY || !onFloor(x, y))) break;
-        Drawn me = standingAt(thing, now, Vec3(x, y, 0));
-        float share = uncoveredShare(me.box, me.key, me.carried, drawn, nullptr);
-        if (underAButton(me.box, buttons)) share = 0;
-        if (share >= LandingSpot::kLandingShare && !hidesAnother(withItsTop(me, now), others, drawn))
-            return y;
-        if (share > bestShare) {
-            best = y;
-            bestShare = share;
-        }
+        if (auto free = freeAt(thing, now, drawn, others, buttons, x, y, best, bestShare)) return free;
+    }
+    return std::nullopt;
+}
+
+// The first free height at x above `fromY` (away from the child, behind what
+// stands in front) up to `highestY` while the floor goes on, or none.
+std::optional<float> freeHeightBehind(const Interactable& thing, const Picture& now, const BoxGrid<Drawn>& drawn,
+                                      const BoxGrid<Other>& others, const std::vector<Bounds2>& buttons, float x,
+                                      float fromY, float highestY) {
+    float unusedBest = fromY, unusedShare = -1.f;
+    for (int i = 1;; ++i) {
+        const float y = fromY + LandingSpot::kFloorSearchStep * static_cast<float>(i);
+        if (y > highestY || !onFloor(x, y)) break;
+        if (auto free = freeAt(thing, now, drawn, others, buttons, x, y, unusedBest, unusedShare)) return free;
     }
     return std::nullopt;
 }
@@ -546,6 +568,20 @@ Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float from
             if (sx < view.min().x + side || sx > view.max().x - side) continue;
             float unusedBest = fromY, unusedShare = -1.f;
             if (auto y = freeHeightAt(thing, now, drawn, others, buttons, sx, fromY, lowestY, unusedBest, unusedShare))
+                return {sx, *y};
+        }
+    }
+    // Nothing free in front nor beside (the front of a crowded floor): the
+    // nearest free spot behind, further from the child, at x and then to
+    // either side. Only now is the floor behind read.
+    const float highestY = view.max().y;
+    if (!(fromY < highestY)) return fallback;
+    const Surroundings back = surroundings(thing.gameObject(), standingRange(thing, now, x0, x1, fromY, highestY));
+    if (auto y = freeHeightBehind(thing, now, back.drawn, back.others, buttons, x, fromY, highestY)) return {x, *y};
+    for (float d = kSideSearchStep; d <= kSideSearchReach + 1e-4f; d += kSideSearchStep) {
+        for (float sx : {inside.x - d, inside.x + d}) {
+            if (sx < view.min().x + side || sx > view.max().x - side) continue;
+            if (auto y = freeHeightBehind(thing, now, back.drawn, back.others, buttons, sx, fromY, highestY))
                 return {sx, *y};
         }
     }

@@ -764,5 +764,30 @@ TEST(DropPlacementCases, WhatAnAreaOrItsHolderHoldsLeavesItsPointsFree) {
     }
 }
 
+// The front of a crowded floor: a row of toys at the bottom of the view,
+// from one side of it to the other, so a tall thing let go there finds no
+// place in front or beside them where it hides none. It stands behind the
+// row instead, seen over it, and every toy stays seen.
+TEST(DropPlacementCases, AtTheFrontOfAFullFloorATallThingStandsBehindRatherThanOverAnother) {
+    Scenario s;
+    SceneKit kit(s.world());
+    floorIn(kit);
+    const float rowY = LandingSpot::kReachBottomMargin - 5.f + 0.3f;  // just above the lowest a finger leaves things
+    std::vector<Interactable*> toys;
+    for (float x = -8.f; x <= 8.f; x += 0.9f)
+        toys.push_back(&kit.thing("Toy", {x, rowY}, DepthRule::sortingOrderAt(rowY, 5), nullptr, {0.8f, 0.6f}));
+    Interactable& tall = kit.thing("Tall", {-6, 1}, 0, nullptr, {1.2f, 2.f});
+    kit.finish();
+    s.step();
+    carryIn(s, tall, {0, rowY - 0.2f});
+    s.run(Interactable::kDropSeconds + TouchFeel::kBounceSeconds + 0.1f);
+    EXPECT_GT(tall.transform().position().y, rowY) << "behind the row";
+    EXPECT_GE(LandingSpot::visibleShare(tall, tall.transform().position()), LandingSpot::kMinVisibleShare);
+    for (Interactable* toy : toys)
+        EXPECT_GE(shareSeen(*toy->getComponent<SpriteRenderer>(), *tall.getComponent<SpriteRenderer>()),
+                  LandingSpot::kMinVisibleShare)
+            << "the toy at " << toy->transform().position().x;
+}
+
 }  // namespace
 }  // namespace pb::test
