@@ -133,8 +133,12 @@ void Interactable::ChangeMySortingOrderAccordingToPlace(int l, const std::string
     }
 }
 
+int Interactable::floorOrderAt(Vec3 at) const {
+    return DepthRule::sortingOrderAt(at.y, MainScript::maxHeightFromCenter);
+}
+
 void Interactable::ChangeMySortingOrderAccordingToWorld() {
-    int order = DepthRule::sortingOrderAt(transform().position().y, MainScript::maxHeightFromCenter);
+    int order = floorOrderAt(transform().position());
     if (ItemMover::instance) ItemMover::instance->ChangeMyScaleAccordingToWorld(transform());
     ChangeMySortingOrderAccordingToPlace(order, "Default");
 }

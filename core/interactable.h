@@ -77,6 +77,11 @@ public:
     void EndAction();
     // The depth rule of the open floor: lower things draw in front and look bigger.
     void ChangeMySortingOrderAccordingToWorld();
+    // The draw order of its lowest sprite were it standing on the open floor
+    // at `at`, as ChangeMySortingOrderAccordingToWorld gives it there (a
+    // person's own rule also looks at who stands just behind her); where it
+    // may land is judged by it.
+    virtual int floorOrderAt(Vec3 at) const;
     int GetLowesetSortingOrder() const;
     int GetHighestSortingOrder() const;
     // Moves the stack of sprites so its lowest draws at `l` on the given layer.

@@ -320,8 +320,7 @@ Drawn standingAt(const Interactable& thing, const Picture& now, Vec3 at) {
     if (ItemMover::instance && sizeNow > 0) k = ItemMover::instance->scaleForHeight(at.y) / sizeNow;
     Vec3 centre = at + (now.box.center - here) * k;
     centre.z = 0;
-    DrawKey key{SortingLayers::indexOf("Default"),
-                DepthRule::sortingOrderAt(at.y, MainScript::maxHeightFromCenter), now.lowest.serial};
+    DrawKey key{SortingLayers::indexOf("Default"), thing.floorOrderAt(at), now.lowest.serial};
     return {key, Bounds2(centre, now.box.extents * k), &thing.transform()};
 }
 
