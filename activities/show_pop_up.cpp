@@ -205,7 +205,10 @@ bool ShowPopUp::isOpen(const char* name) const {
 void ShowPopUp::OnTouchBegin() {
     pointerToWorld();
     if (!popupOn) {
-        if (!stop) tryOpen();
+        // Not while the view is held (the character bar sliding, a thing
+        // carried): the bar's slide ends by letting its people be carried,
+        // which would free them under the pop-up's dim.
+        if (!stop && !CameraController::stop) tryOpen();
         return;
     }
     if (stop) return;

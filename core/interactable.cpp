@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 
 #include "core/depth_rule.h"
@@ -150,8 +151,12 @@ void Interactable::ChangeMySortingOrderAccordingToPlace(int l, const std::string
     }
 }
 
+int Interactable::floorOrderAt(Vec3 at) const {
+    return DepthRule::sortingOrderAt(at.y, MainScript::maxHeightFromCenter);
+}
+
 void Interactable::ChangeMySortingOrderAccordingToWorld() {
-    int order = DepthRule::sortingOrderAt(transform().position().y, MainScript::maxHeightFromCenter);
+    int order = floorOrderAt(transform().position());
     if (ItemMover::instance) ItemMover::instance->ChangeMyScaleAccordingToWorld(transform());
     ChangeMySortingOrderAccordingToPlace(order, "Default");
 }
@@ -253,7 +258,29 @@ PlacingObjectData* Interactable::areaAt(int index) const {
     return c ? c->gameObject().getComponent<PlacingObjectData>() : nullptr;
 }
 
-int Interactable::FindNearestAvailableChildPointInArea(int Index) {
+int Interactable::FindNearestAvailableChildPointInArea(int Index) { return nearestPoint(Index, nullptr); }
+
+int Interactable::nearestSeenPoint(int index) {
+    PlacingObjectData* area = areaAt(index);
+    if (!area) return -1;
+    return nearestPoint(index, [&](const Transform& p) { return seenOnPoint(*area, p); });
+}
+
+bool Interactable::seenOnPoint(PlacingObjectData& area, const Transform& point) const {
+    if (area.isTouchedObjectReset) return true;  // swallowed: it is not left there to be seen
+    const float height = transform().position().y;
+    float size = originalScale.x;
+    int order = 0;
+    if (area.isToUseWorldSpace) {
+        order = DepthRule::sortingOrderAt(height, MainScript::maxHeightFromCenter);
+        if (ItemMover::instance) size = ItemMover::instance->scaleForHeight(height);
+    } else {
+        order = area.getSortingOrderToPlace();
+    }
+    return LandingSpot::seenAmongThings(*this, point, area.transform(), size * point.lossyScale().x, order);
+}
+
+int Interactable::nearestPoint(int Index, const std::function<bool(const Transform&)>& usable) {
     PlacingObjectData* area = areaAt(Index);
     if (!area || area->arrayOfPoints.empty()) return -1;
     const Vec3 here = transform().position();
@@ -264,7 +291,7 @@ int Interactable::FindNearestAvailableChildPointInArea(int Index) {
         if (!p) {
             score.push_back(kUnavailablePoint);  // a point gone from the scene holds nothing
         } else if (p->childCount() == 0) {
-            score.push_back(Vec3::distance(here, p->position()));
+            score.push_back(usable && !usable(*p) ? kUnavailablePoint : Vec3::distance(here, p->position()));
         } else if (transform().parent() == p) {
             score.push_back(-1.f);  // already sitting there: staying beats any move
         } else {
@@ -303,7 +330,7 @@ Interactable::Verdict Interactable::tryAreaOrGround(Collider2D& c, bool below) {
                 PlaceInArea(*area, below);
                 return Verdict::Placed;
             }
-            int k = FindNearestAvailableChildPointInArea(static_cast<int>(j));
+            int k = nearestSeenPoint(static_cast<int>(j));
             if (k != -1) {
                 PlaceOnPoint(*area, k, below);
                 return Verdict::Placed;
@@ -363,11 +390,10 @@ bool Interactable::PlaceOnNearbyPoint() {
             Transform* p = area->arrayOfPoints[k].get();
             if (!p || p->childCount() != 0) continue;
             float d = (here - p->position().xy()).length();
-            if (d <= best && (!bestArea || d < best)) {
-                best = d;
-                bestArea = area;
-                bestPoint = static_cast<int>(k);
-            }
+            if (d > best || (bestArea && d >= best) || !seenOnPoint(*area, *p)) continue;
+            best = d;
+            bestArea = area;
+            bestPoint = static_cast<int>(k);
         }
     }
     if (!bestArea) return false;

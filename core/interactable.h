@@ -4,6 +4,7 @@
 // can be put back exactly, moves the whole stack of its sprites as one when its
 // draw order changes, plays its sounds, and decides where it lands when let go
 // (InteractedWith, which characters, clothes and tethered things replace).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,11 @@ public:
     void EndAction();
     // The depth rule of the open floor: lower things draw in front and look bigger.
     void ChangeMySortingOrderAccordingToWorld();
+    // The draw order of its lowest sprite were it standing on the open floor
+    // at `at`, as ChangeMySortingOrderAccordingToWorld gives it there (a
+    // person's own rule also looks at who stands just behind her); where it
+    // may land is judged by it.
+    virtual int floorOrderAt(Vec3 at) const;
     int GetLowesetSortingOrder() const;
     int GetHighestSortingOrder() const;
     // Moves the stack of sprites so its lowest draws at `l` on the given layer.
@@ -111,6 +117,15 @@ private:
     // Where in an area without points the thing rests when let go at `at`.
     Vec3 clearSpotIn(const PlacingObjectData& area, Vec3 at) const;
     void PlaceOnPoint(PlacingObjectData& area, int k, bool below);
+    // Whether the thing put on `point` of `area` would be seen there past the
+    // other things to carry (a person standing in front of a seat hides it).
+    bool seenOnPoint(PlacingObjectData& area, const Transform& point) const;
+    // FindNearestAvailableChildPointInArea among the points where the thing
+    // would be seen; -1 when there is none.
+    int nearestSeenPoint(int index);
+    // The nearest free point of the area at `index` that `usable` (when
+    // given) allows; the thing's own point counts as nearest of all.
+    int nearestPoint(int index, const std::function<bool(const Transform&)>& usable);
     void Landing();
     // The first free point of an accepting area within kForgivingReach.
     bool PlaceOnNearbyPoint();

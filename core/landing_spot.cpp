@@ -320,8 +320,7 @@ Drawn standingAt(const Interactable& thing, const Picture& now, Vec3 at) {
     if (ItemMover::instance && sizeNow > 0) k = ItemMover::instance->scaleForHeight(at.y) / sizeNow;
     Vec3 centre = at + (now.box.center - here) * k;
     centre.z = 0;
-    DrawKey key{SortingLayers::indexOf("Default"),
-                DepthRule::sortingOrderAt(at.y, MainScript::maxHeightFromCenter), now.lowest.serial};
+    DrawKey key{SortingLayers::indexOf("Default"), thing.floorOrderAt(at), now.lowest.serial};
     return {key, Bounds2(centre, now.box.extents * k), &thing.transform()};
 }
 
@@ -452,7 +451,43 @@ float LandingSpot::visibleShare(const Interactable& thing, Vec3 at) {
                           byPlace(stillRenderers(thing.gameObject(), walkWholeScene ? nullptr : &me.box)), nullptr);
 }
 
+bool LandingSpot::seenAmongThings(const Interactable& thing, const Transform& point, const Transform& area, float size,
+                                  int order) {
+    forgetLayerIndexes();
+    const Picture now = pictureOf(thing.gameObject());
+    if (!now.any) return true;
+    const Vec3 here = thing.transform().position();
+    const float sizeNow = thing.transform().lossyScale().x;
+    const float k = sizeNow > 0 && size > 0 ? size / sizeNow : 1.f;
+    Vec3 centre = point.position() + (now.box.center - here) * k;
+    centre.z = 0;
+    const Drawn me{{SortingLayers::indexOf("Default"), order, now.lowest.serial},
+                   Bounds2(centre, now.box.extents * k), &thing.transform()};
+    const Transform* holder = carriedOwner(area);
+    const Transform* own = holder ? holder : &area;
+    std::vector<Drawn> things;
+    for (const Drawn& d : stillRenderers(thing.gameObject(), walkWholeScene ? nullptr : &me.box))
+        if (d.carried && !d.carried->isChildOf(own)) things.push_back(d);
+    return uncoveredShare(me.box, me.key, me.carried, byPlace(std::move(things)), nullptr) >= kLandingShare;
+}
+
 namespace {
+// `y` when the thing standing at (x, y) is seen and hides no other thing;
+// `best` keeps the most visible height tried.
+std::optional<float> freeAt(const Interactable& thing, const Picture& now, const BoxGrid<Drawn>& drawn,
+                            const BoxGrid<Other>& others, const std::vector<Bounds2>& buttons, float x, float y,
+                            float& best, float& bestShare) {
+    Drawn me = standingAt(thing, now, Vec3(x, y, 0));
+    float share = uncoveredShare(me.box, me.key, me.carried, drawn, nullptr);
+    if (underAButton(me.box, buttons)) share = 0;
+    if (share >= LandingSpot::kLandingShare && !hidesAnother(withItsTop(me, now), others, drawn)) return y;
+    if (share > bestShare) {
+        best = y;
+        bestShare = share;
+    }
+    return std::nullopt;
+}
+
 // The first free height at x, or none; `best` keeps the most visible one.
 std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now, const BoxGrid<Drawn>& drawn,
                                   const BoxGrid<Other>& others, const std::vector<Bounds2>& buttons, float x,
@@ -460,15 +495,21 @@ std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now,
     for (int i = 0;; ++i) {
         const float y = fromY - LandingSpot::kFloorSearchStep * static_cast<float>(i);
         if (i > 0 && (y < lowestY || !onFloor(x, y))) break;
-        Drawn me = standingAt(thing, now, Vec3(x, y, 0));
-        float share = uncoveredShare(me.box, me.key, me.carried, drawn, nullptr);
-        if (underAButton(me.box, buttons)) share = 0;
-        if (share >= LandingSpot::kLandingShare && !hidesAnother(withItsTop(me, now), others, drawn))
-            return y;
-        if (share > bestShare) {
-            best = y;
-            bestShare = share;
-        }
+        if (auto free = freeAt(thing, now, drawn, others, buttons, x, y, best, bestShare)) return free;
+    }
+    return std::nullopt;
+}
+
+// The first free height at x above `fromY` (away from the child, behind what
+// stands in front) up to `highestY` while the floor goes on, or none.
+std::optional<float> freeHeightBehind(const Interactable& thing, const Picture& now, const BoxGrid<Drawn>& drawn,
+                                      const BoxGrid<Other>& others, const std::vector<Bounds2>& buttons, float x,
+                                      float fromY, float highestY) {
+    float unusedBest = fromY, unusedShare = -1.f;
+    for (int i = 1;; ++i) {
+        const float y = fromY + LandingSpot::kFloorSearchStep * static_cast<float>(i);
+        if (y > highestY || !onFloor(x, y)) break;
+        if (auto free = freeAt(thing, now, drawn, others, buttons, x, y, unusedBest, unusedShare)) return free;
     }
     return std::nullopt;
 }
@@ -526,6 +567,20 @@ Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float from
             if (sx < view.min().x + side || sx > view.max().x - side) continue;
             float unusedBest = fromY, unusedShare = -1.f;
             if (auto y = freeHeightAt(thing, now, drawn, others, buttons, sx, fromY, lowestY, unusedBest, unusedShare))
+                return {sx, *y};
+        }
+    }
+    // Nothing free in front nor beside (the front of a crowded floor): the
+    // nearest free spot behind, further from the child, at x and then to
+    // either side. Only now is the floor behind read.
+    const float highestY = view.max().y;
+    if (!(fromY < highestY)) return fallback;
+    const Surroundings back = surroundings(thing.gameObject(), standingRange(thing, now, x0, x1, fromY, highestY));
+    if (auto y = freeHeightBehind(thing, now, back.drawn, back.others, buttons, x, fromY, highestY)) return {x, *y};
+    for (float d = kSideSearchStep; d <= kSideSearchReach + 1e-4f; d += kSideSearchStep) {
+        for (float sx : {inside.x - d, inside.x + d}) {
+            if (sx < view.min().x + side || sx > view.max().x - side) continue;
+            if (auto y = freeHeightBehind(thing, now, back.drawn, back.others, buttons, sx, fromY, highestY))
                 return {sx, *y};
         }
     }

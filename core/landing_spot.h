@@ -8,6 +8,7 @@ namespace pb {
 
 class Camera;
 class Interactable;
+class Transform;
 
 namespace LandingSpot {
 // The bottom strip of the view where a wrist rests: nothing is left there.
@@ -56,6 +57,16 @@ Vec2 searchFloorSpot(const Interactable& thing, float x, float fromY, float lowe
 // moved to the spot.
 constexpr float kAreaSearchStep = 0.1f;
 Vec2 areaSpot(const Interactable& thing, const Bounds2& area, Vec2 at);
+
+// Whether `thing`, set on `point` of the area `area` at the size `size`
+// (its width's scale there) and drawn at `order` on "Default", shows at
+// least kLandingShare of itself past the other things to carry standing
+// apart from it: a seat behind a person standing before it is no place for
+// a strawberry. What the area holds (the coins in a jar) and what holds the
+// area with all it holds (a box and what is in it, a person and her hat) are
+// the area's own layout, and the furniture the room's: both are left out.
+bool seenAmongThings(const Interactable& thing, const Transform& point, const Transform& area, float size,
+                     int order);
 
 // The lowest height a thing may rest at in the current view.
 float lowestReachableY();

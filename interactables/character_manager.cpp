@@ -234,25 +234,28 @@ void CharacterManager::standHere() {
     });
 }
 
-void CharacterManager::ChangeMySortingOrderAccordingToWorld() {
-    const Vec3 here = transform().position();
+int CharacterManager::floorOrderAt(Vec3 at) const {
     int neighbour = 0;
     const LayerMask interactables = LayerMask::getMask({"InteractableObject"});
-    for (Collider2D* c : Physics2D::overlapCircleAll(here.xy(), kNeighbourRadius, interactables)) {
+    for (Collider2D* c : Physics2D::overlapCircleAll(at.xy(), kNeighbourRadius, interactables)) {
         GameObject& other = c->gameObject();
         if (other.name == gameObject().name) continue;
         auto* item = other.getComponent<Interactable>();
         if (!item) continue;
-        const Vec3 at = other.transform().position();
-        if (Vec3::distance(at, here) > kNeighbourReach) continue;
+        const Vec3 there = other.transform().position();
+        if (Vec3::distance(there, at) > kNeighbourReach) continue;
         // One standing just behind it: the person draws in front of all of it.
-        if (at.y > here.y) neighbour = item->GetHighestSortingOrder();
+        if (there.y > at.y) neighbour = item->GetHighestSortingOrder();
     }
     const long long order = static_cast<long long>(neighbour) +
-                            DepthRule::sortingOrderAt(here.y, MainScript::maxHeightFromCenter);
+                            DepthRule::sortingOrderAt(at.y, MainScript::maxHeightFromCenter);
+    return static_cast<int>(std::clamp<long long>(order, 0, DepthRule::kMaxSortingOrder));
+}
+
+void CharacterManager::ChangeMySortingOrderAccordingToWorld() {
+    const int order = floorOrderAt(transform().position());
     if (ItemMover::instance) ItemMover::instance->ChangeMyScaleAccordingToWorld(transform());
-    ChangeMySortingOrderAccordingToPlace(
-        static_cast<int>(std::clamp<long long>(order, 0, DepthRule::kMaxSortingOrder)), "Default");
+    ChangeMySortingOrderAccordingToPlace(order, "Default");
 }
 
 // ---- going home ----------------------------------------------------------------

@@ -54,6 +54,10 @@ public:
     void ChangeRightHandSorting(int orderNumber);
     void ResetMyAnimatorEventValues();
 
+    // Its own depth rule's order standing at `at`: in front of all of the
+    // thing standing just behind it there, else by its height.
+    int floorOrderAt(Vec3 at) const override;
+
 private:
     // The person's own depth rule on the floor: in front of the neighbour
     // standing just behind it, then by its height like any thing.

@@ -15,6 +15,7 @@
 #include "activities/cargo_truck.h"
 #include "camera/camera_controller.h"
 #include "core/interactable.h"
+#include "core/item_mover.h"
 #include "core/placing_object_data.h"
 #include "core/tap_reaction.h"
 #include "harness/scenario.h"
@@ -23,6 +24,7 @@
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
+#include "platform/render/draw_order.h"
 #include "platform/render/renderers.h"
 #include "platform/tween/tween.h"
 
@@ -169,8 +171,11 @@ TEST_F(Yard, TheScannerPassesASafeStickeredBoxAndSendsBackEveryOther) {
         EXPECT_TRUE(beltSounds());
         EXPECT_TRUE(wheelsTurn());
     }
-    // The box that only lacked a sticker passes with one.
+    // The box that only lacked a sticker passes with one, stuck on where it
+    // is seen (the boxes taken off after it stand in front of its side).
+    carry(box(1), {-3.7f, -3.1f, 0});
     carry(s.get("Room/Sticker Shelf/Spot 4/Check Sticker"), centreOf(part(1, "Sticker Area")));
+    ASSERT_EQ(yard().placingTagObject[1]->transform().childCount(), 1u);
     onBelt(1, 6.5f);
     ASSERT_TRUE(runUntil([&] { return shown("Room/Scanner Screen/Tick"); }, 4));
     EXPECT_TRUE(yard().boxChecked[1]);
@@ -194,6 +199,41 @@ TEST_F(Yard, TheStoppedBeltWaitsForTheRejectedBoxOnly) {
 }
 
 // Every piece comes round the end more than once: the belt still shows no gap.
+// A box riding through the scanner's gate is seen all the way: nothing of
+// the scanner is drawn over it while it is in the gate and its mark shows.
+TEST_F(Yard, ABoxInTheScannersGateIsSeenGoingThrough) {
+    pack(0, nullptr, nullptr);  // empty: the cross shows while it is in the gate
+    onBelt(0, 6.5f);
+    ASSERT_TRUE(runUntil([&] { return shown("Room/Scanner Screen/Cross"); }, 4));
+    const Bounds2 seen = box(0).getComponent<SpriteRenderer>()->bounds();
+    const DrawKey key = drawKey(*box(0).getComponent<SpriteRenderer>());
+    for (Renderer* r : s.get("Room/Scanner").getComponentsInChildren<Renderer>(false)) {
+        SCOPED_TRACE(r->gameObject().name);
+        EXPECT_FALSE(key < drawKey(*r) && r->bounds().intersects(seen)) << "drawn over the box in the gate";
+    }
+}
+
+// A box half behind another that stands in front of it shows its top: a
+// press on the middle of what shows takes it up (not only a press low on it).
+TEST_F(Yard, APressOnTheTopOfABoxHalfBehindAnotherTakesItUp) {
+    GameObject& back = box(1);
+    GameObject& front = box(2);
+    const Vec3 at = back.transform().position();
+    front.transform().setPosition({at.x, at.y - 0.5f, 0});
+    front.getComponent<Interactable>()->ChangeMySortingOrderAccordingToWorld();
+    s.step();
+    const Bounds2 backBox = back.getComponent<SpriteRenderer>()->bounds();
+    const Bounds2 frontBox = front.getComponent<SpriteRenderer>()->bounds();
+    ASSERT_LT(frontBox.max().y, backBox.max().y);
+    const Vec3 press(at.x, (frontBox.max().y + backBox.max().y) / 2, 0);  // the middle of what shows
+    lookAt(at.x);
+    s.fingerDown(press);
+    s.step();
+    EXPECT_EQ(ItemMover::selectedItem.get(), &back);
+    s.fingerUp();
+    s.run(0.8f);
+}
+
 TEST_F(Yard, TheBeltsPiecesGoRoundWithNoGapOpening) {
     s.run(22);
     std::vector<float> xs;

@@ -9,6 +9,7 @@
 #include "activities/mouth_effects_script.h"
 #include "activities/show_pop_up.h"
 #include "camera/camera_controller.h"
+#include "camera/character_bar_controller.h"
 #include "core/interactable.h"
 #include "core/item_mover.h"
 #include "core/tap_reaction.h"
@@ -277,6 +278,44 @@ TEST_F(ClinicRoom, OneHospitalCloseUpAtATimeWhileTheDoorsAndCallButtonsWait) {
     EXPECT_TRUE(s.get("Room/Dentist Door/Door Closed").getComponent<Collider2D>()->enabled());
     s.tap({fever.x, fever.y, 0});
     EXPECT_EQ(exam.openPopUp(), &s.get("BuildingLogic/Main Camera/Fever PopUp"));
+}
+
+// A close-up asked for while the character bar slides open waits: the slide
+// ends by letting the bar's people be carried, and under the close-up's dim
+// a press would take one up. Once the bar is open the close-up opens and
+// holds the bar's people still with the room, and gives them back on closing.
+TEST_F(ClinicRoom, ACloseUpWaitsForTheCharacterBarsSlideAndHoldsItsPeopleStill) {
+    ASSERT_TRUE(open("hospital.json"));
+    auto& exam = *s.get("Examination").getComponent<ShowPopUp>();
+    const Vec3 heart = s.get("Room/Heart Chart").getComponent<Collider2D>()->bounds().center;
+    lookAt(heart.x);
+    CharacterBarController& bar = *CharacterBarController::instance;
+    bar.PanelButtonFunction();
+    s.step(5);
+    const Vec3 chart = s.get("Room/Heart Chart").getComponent<Collider2D>()->bounds().center;  // the view slides too
+    s.tap({chart.x, chart.y, 0});
+    EXPECT_FALSE(exam.isPopUpOn()) << "not while the bar slides";
+    s.run(1.f);
+    ASSERT_TRUE(bar.isCharacterPanelOpen);
+    const Vec3 opener = s.get("Room/Heart Chart").getComponent<Collider2D>()->bounds().center;
+    s.tap({opener.x, opener.y, 0});
+    ASSERT_TRUE(exam.isPopUpOn());
+    s.run(1.f);
+    for (const char* path : {"BuildingLogic/Main Camera/CharacterBar/Bar/Point 0/Mia",
+                             "BuildingLogic/Main Camera/CharacterBar/Bar/Point 1/Tom"}) {
+        SCOPED_TRACE(path);
+        GameObject& person = s.get(path);
+        EXPECT_FALSE(person.getComponent<Interactable>()->isAllowToDrag);
+        s.fingerDown(person.transform().position() + Vec3(0, 0.5f, 0));
+        s.step();
+        EXPECT_EQ(ItemMover::selectedItem.get(), nullptr) << "nothing is taken from under the dim";
+        s.fingerUp();
+        s.run(0.3f);
+    }
+    s.run(ShowPopUp::kDialogueSeconds);
+    exam.closeByButton();
+    GameObject& mia = s.get("BuildingLogic/Main Camera/CharacterBar/Bar/Point 0/Mia");
+    EXPECT_TRUE(mia.getComponent<Interactable>()->isAllowToDrag) << "given back with the room";
 }
 
 // Forty things to touch in each room: things and people to carry (those

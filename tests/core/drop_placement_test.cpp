@@ -660,3 +660,134 @@ TEST(DropPlacementCases, TwoThingsLetGoInTheAirOverTheSameSpotBothStaySeen) {
 
 }  // namespace
 }  // namespace pb::test
+
+namespace pb::test {
+namespace {
+
+// A chair's seat with one point, drawn with the chair, and a strawberry that
+// the seat accepts; `shopper` puts a grown-up standing just in front of the
+// chair, drawn over its seat.
+struct SeatRoom {
+    Scenario s;
+    SceneKit kit{s.world()};
+    PlacingObjectData* seat = nullptr;
+    Interactable* strawberry = nullptr;
+    SpriteRenderer* shopperSprite = nullptr;
+
+    explicit SeatRoom(bool shopper) {
+        floorIn(kit);
+        GameObject& chair = kit.object("Chair", {2, -2});
+        auto* chairSprite = chair.addComponent<SpriteRenderer>();
+        chairSprite->sprite = Assets::sprite("emoji:🪑");
+        chairSprite->drawMode = SpriteDrawMode::Sliced;
+        chairSprite->size = {2, 2};
+        chairSprite->sortingOrder = DepthRule::sortingOrderAt(-2, 5);
+        seat = &kit.area("Seat", {2, -1.8f}, {2, 1.6f}, {{0, 0.3f, 0}});
+        seat->objectForReference_SP = chairSprite;
+        if (shopper) {
+            Interactable& grownUp = kit.thing("Shopper", {2, -2.4f}, DepthRule::sortingOrderAt(-3.12f, 5), nullptr,
+                                              {1.4f, 2.6f});
+            shopperSprite = grownUp.getComponent<SpriteRenderer>();
+        }
+        strawberry = &kit.thing("Strawberry", {-5, -3}, 0, nullptr, {0.6f, 0.6f});
+        SceneKit::accepts(*strawberry, *seat);
+        kit.finish();
+        s.step();
+    }
+};
+
+// A seat with someone standing in front of it is no place for a strawberry:
+// let go on it (or near enough to be meant for it), it lands on the floor,
+// seen past her; with nobody there it sits on the seat.
+TEST(DropPlacementCases, APointThatAThingStandingInFrontWouldHideTakesNothing) {
+    struct Case {
+        const char* what;
+        bool shopper;
+        Vec3 letGo;
+    };
+    for (const Case& c : {Case{"on the free seat", false, {2, -1.5f}},
+                          Case{"on the seat behind the shopper", true, {2, -1.5f}},
+                          Case{"just beside the seat behind the shopper", true, {2.9f, -1.5f}}}) {
+        SCOPED_TRACE(c.what);
+        SeatRoom room(c.shopper);
+        carryIn(room.s, *room.strawberry, c.letGo);
+        room.s.run(Interactable::kDropSeconds + TouchFeel::kBounceSeconds + 0.1f);
+        Transform* point = room.seat->arrayOfPoints[0].get();
+        if (!c.shopper) {
+            EXPECT_EQ(room.strawberry->transform().parent(), point);
+            continue;
+        }
+        EXPECT_EQ(point->childCount(), 0u);
+        EXPECT_EQ(room.strawberry->transform().parent(), nullptr) << "on the floor";
+        EXPECT_GE(shareSeen(*room.strawberry->getComponent<SpriteRenderer>(), *room.shopperSprite),
+                  LandingSpot::kMinVisibleShare);
+    }
+}
+
+// What an area holds and what holds the area are the area's own layout:
+// coins heaped in a jar, and a teddy inside a box over the box's sticker
+// spot, leave their points free to take what is put there.
+TEST(DropPlacementCases, WhatAnAreaOrItsHolderHoldsLeavesItsPointsFree) {
+    struct Case {
+        const char* what;
+        bool inABox;
+    };
+    for (const Case& c : {Case{"the coin jar", false}, Case{"the box's sticker spot", true}}) {
+        SCOPED_TRACE(c.what);
+        Scenario s;
+        SceneKit kit(s.world());
+        floorIn(kit);
+        PlacingObjectData* area = nullptr;
+        if (c.inABox) {
+            Interactable& box = kit.thing("Box", {2, -2}, 500, nullptr, {1.4f, 1.2f});
+            GameObject& sticker = kit.object("Sticker Area", {2.3f, -2.2f}, &box.gameObject());
+            sticker.addComponent<BoxCollider2D>()->size = {0.9f, 0.6f};
+            area = sticker.addComponent<PlacingObjectData>();
+            GameObject& spot = kit.object("Sticker Point", {2.3f, -2.2f}, &sticker);
+            area->arrayOfPoints.emplace_back(&spot.transform());
+            area->objectForReference_SP = box.getComponent<SpriteRenderer>();
+            kit.thing("Teddy", {2.2f, -2.1f}, 600, &box.gameObject(), {1.0f, 1.0f});  // packed in, drawn over the spot
+        } else {
+            area = &kit.area("Jar", {2, -2}, {1.4f, 1.6f}, {{0, -0.3f, 0}, {0.1f, -0.2f, 0}});
+            area->isManualMode = true;
+            area->sortingOrderOfPlacingObject = 500;
+            kit.thing("Jar Coin", {2, -2.3f}, 520, &area->arrayOfPoints[0]->gameObject(), {0.8f, 0.8f});
+        }
+        Interactable& put = kit.thing("Put", {-5, -3}, 0, nullptr, {0.6f, 0.6f});
+        SceneKit::accepts(put, *area);
+        kit.finish();
+        s.step();
+        const Transform* free = area->arrayOfPoints.back().get();
+        carryIn(s, put, free->position());
+        s.run(Interactable::kGlideSeconds + TouchFeel::kBounceSeconds + 0.1f);
+        EXPECT_EQ(put.transform().parent(), free);
+    }
+}
+
+// The front of a crowded floor: a row of toys at the bottom of the view,
+// from one side of it to the other, so a tall thing let go there finds no
+// place in front or beside them where it hides none. It stands behind the
+// row instead, seen over it, and every toy stays seen.
+TEST(DropPlacementCases, AtTheFrontOfAFullFloorATallThingStandsBehindRatherThanOverAnother) {
+    Scenario s;
+    SceneKit kit(s.world());
+    floorIn(kit);
+    const float rowY = LandingSpot::kReachBottomMargin - 5.f + 0.3f;  // just above the lowest a finger leaves things
+    std::vector<Interactable*> toys;
+    for (float x = -8.f; x <= 8.f; x += 0.9f)
+        toys.push_back(&kit.thing("Toy", {x, rowY}, DepthRule::sortingOrderAt(rowY, 5), nullptr, {0.8f, 0.6f}));
+    Interactable& tall = kit.thing("Tall", {-6, 1}, 0, nullptr, {1.2f, 2.f});
+    kit.finish();
+    s.step();
+    carryIn(s, tall, {0, rowY - 0.2f});
+    s.run(Interactable::kDropSeconds + TouchFeel::kBounceSeconds + 0.1f);
+    EXPECT_GT(tall.transform().position().y, rowY) << "behind the row";
+    EXPECT_GE(LandingSpot::visibleShare(tall, tall.transform().position()), LandingSpot::kMinVisibleShare);
+    for (Interactable* toy : toys)
+        EXPECT_GE(shareSeen(*toy->getComponent<SpriteRenderer>(), *tall.getComponent<SpriteRenderer>()),
+                  LandingSpot::kMinVisibleShare)
+            << "the toy at " << toy->transform().position().x;
+}
+
+}  // namespace
+}  // namespace pb::test

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
+#include "platform/render/draw_order.h"
 #include "platform/render/renderers.h"
 
 namespace pb::test {
@@ -385,6 +387,43 @@ TEST(CharacterLanding, LetGoBehindTheCounterItStepsOutInFrontSeenAndPickable) {
     r.s.fingerDown(ada.transform().position());
     r.s.step();
     EXPECT_TRUE(ItemMover::selectedItem == &ada.gameObject());
+}
+
+// The share of `sprite` under none of the pictures of `over` drawn after it
+// (by their boxes, sampled on a grid).
+float shareSeenPast(const SpriteRenderer& sprite, GameObject& over) {
+    const Bounds2 box = sprite.bounds();
+    std::vector<Bounds2> covers;
+    for (Renderer* r : over.getComponentsInChildren<Renderer>(false))
+        if (drawKey(sprite) < drawKey(*r)) covers.push_back(r->bounds());
+    constexpr int kSteps = 20;
+    int seen = 0;
+    for (int i = 0; i < kSteps; ++i)
+        for (int j = 0; j < kSteps; ++j) {
+            const Vec3 p(box.min().x + (i + 0.5f) * box.size().x / kSteps,
+                         box.min().y + (j + 0.5f) * box.size().y / kSteps, 0);
+            seen += std::none_of(covers.begin(), covers.end(), [&](const Bounds2& b) { return b.contains(p); });
+        }
+    return static_cast<float>(seen) / (kSteps * kSteps);
+}
+
+// A person let go just in front of a coin that lies on a tray (drawn with
+// the tray, over feet at the coin's own height) would be drawn over all of
+// the coin by her own rule there: she stands where that rule leaves it seen.
+TEST(CharacterLanding, LetGoJustInFrontOfACoinSheStandsWhereHerOwnRuleLeavesItSeen) {
+    Room r;
+    r.load(floorText() + R"({"name": "Coin", "position": [0, -2.55], "scale": 0.4, "components": [
+             {"type": "SpriteRenderer", "sprite": "emoji:🪙", "sortingOrder": )" +
+           std::to_string(depthOrder(-2.9f) + 1) + R"(},
+             {"type": "BoxCollider2D"}, {"type": "Interactable"}]},)" +
+           person("Ada", "[-6, -3]", "") + ",");
+    CharacterManager& ada = r.who("Ada");
+    r.carry("Ada", {0.09f, -2.7f});
+    r.s.run(0.6f);
+    const auto& coin = *r.s.get("Coin").getComponent<SpriteRenderer>();
+    EXPECT_GE(shareSeenPast(coin, ada.gameObject()), LandingSpot::kMinVisibleShare)
+        << "Ada stands at " << ada.transform().position().y << " drawn at " << Room::order(ada.gameObject());
+    EXPECT_GE(LandingSpot::visibleShare(ada, ada.transform().position()), LandingSpot::kMinVisibleShare);
 }
 
 TEST(CharacterHands, AnArmPassesInFrontOrBehindOncePerResetOfTheSharedFlag) {

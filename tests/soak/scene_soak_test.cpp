@@ -61,13 +61,13 @@ constexpr SoakScene kScenes[] = {
     {"Pharmacy", "8. MedicalShop Scene", "content/scenes/pharmacy.json", 20},
 };
 // Seeds that still break a promise, left out of the default run until it is
-// mended (PEBBLE_SOAK_SEEDS still plays them), by scene. Market seed 7: a
-// strawberry set on a chair's seat where a shopper standing before it hides it.
+// mended (PEBBLE_SOAK_SEEDS still plays them), by scene. None at present; a
+// new one is written {"Market", 7}.
 struct KnownBroken {
     const char* label;
     uint32_t seed;
 };
-constexpr std::array<KnownBroken, 1> kKnownBroken{{{"Market", 7}}};
+constexpr std::array<KnownBroken, 0> kKnownBroken{};
 // After the last finger lifts, every settle, glide, fall and swallow is over
 // within this many frames.
 constexpr int kSettleFrames = 60;
