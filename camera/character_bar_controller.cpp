@@ -52,11 +52,11 @@ void killScaleTweens(Transform& t) {
         if (TweenSystem* tweens = world->system<TweenSystem>()) tweens->kill(t, TweenKind::Scale);
 }
 
-// The renderers on the person's active objects.
+// Every renderer of the person, shown or not: a dress or a pair of
+// trousers put on in the bar is shown then, and draws with the rest of her.
 void drawOnBarLayer(GameObject& character) {
-    for (auto* r : character.getComponentsInChildren<SpriteRenderer>(false)) r->sortingLayerName = kBarLayer;
-    for (auto* r : character.getComponentsInChildren<SkinnedSpriteMesh>(false))
-        r->sortingLayerName = kBarLayer;
+    for (auto* r : character.getComponentsInChildren<SpriteRenderer>(true)) r->sortingLayerName = kBarLayer;
+    for (auto* r : character.getComponentsInChildren<SkinnedSpriteMesh>(true)) r->sortingLayerName = kBarLayer;
 }
 
 void hideHands(GameObject& character) {

@@ -489,12 +489,22 @@ std::optional<float> freeAt(const Interactable& thing, const Picture& now, const
 }
 
 // The first free height at x, or none; `best` keeps the most visible one.
+// A thing let go a little above the floor's top edge (touching it) looks
+// from the edge down, as one on the floor does: the heights above the edge
+// are passed over, not taken for the floor's end.
 std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now, const BoxGrid<Drawn>& drawn,
                                   const BoxGrid<Other>& others, const std::vector<Bounds2>& buttons, float x,
                                   float fromY, float lowestY, float& best, float& bestShare) {
+    bool reachedFloor = onFloor(x, fromY);
     for (int i = 0;; ++i) {
         const float y = fromY - LandingSpot::kFloorSearchStep * static_cast<float>(i);
-        if (i > 0 && (y < lowestY || !onFloor(x, y))) break;
+        if (i > 0) {
+            if (y < lowestY) break;
+            const bool on = onFloor(x, y);
+            if (!on && (reachedFloor || !std::isfinite(lowestY))) break;
+            if (!on) continue;
+            reachedFloor = true;
+        }
         if (auto free = freeAt(thing, now, drawn, others, buttons, x, y, best, bestShare)) return free;
     }
     return std::nullopt;

@@ -42,29 +42,48 @@ Sight sightOf(const Interactable& thing, World& world, const Bounds2& room) {
             if (auto* i = t->gameObject().getComponent<Interactable>()) return i;
         return nullptr;
     };
+    // Its own pictures, each where it stands in the draw: an arm swung
+    // behind the body is drawn under what stands just behind the person,
+    // the body still over it.
+    struct Piece {
+        Bounds2 box;
+        DrawKey key;
+    };
+    std::vector<Piece> own;
     for (Renderer* r : thing.gameObject().getComponentsInChildren<Renderer>(false)) {
         if (!r->isVisible() || !drawsPictures(*r) || ownerOf(*r) != &thing) continue;
         const DrawKey k = drawKey(*r);
         if (!sight.drawn || k < key) key = k;
         box = merged(box, r->bounds());
+        own.push_back({r->bounds(), k});
         sight.drawn = true;
     }
     if (!sight.drawn || box.isEmpty()) return sight;
-    std::vector<Bounds2> over;
+    std::vector<Piece> over;
     for (Renderer* r : world.findObjectsOfType<Renderer>()) {
         if (!r->isVisible() || !drawsPictures(*r) || ownerOf(*r) == &thing) continue;
         if (!(key < drawKey(*r)) || !r->bounds().intersects(box)) continue;
-        over.push_back(r->bounds());
+        over.push_back({r->bounds(), drawKey(*r)});
         sight.coveredBy += (sight.coveredBy.empty() ? "" : ", ") + pathOf(r->transform());
     }
-    // Cut the box along every edge of the room and of what lies over it; each
+    // A point shows the thing's topmost picture there (its lowest where
+    // none of them lies) unless a picture drawn after that one covers it.
+    auto hidden = [&](Vec3 at) {
+        DrawKey top = key;
+        for (const Piece& p : own)
+            if (p.box.contains(at) && top < p.key) top = p.key;
+        return std::any_of(over.begin(), over.end(),
+                           [&](const Piece& o) { return top < o.key && o.box.contains(at); });
+    };
+    // Cut the box along every edge of the room, of its pictures and of what lies over them; each
     // cell is seen or not as a whole.
     const Vec3 lo = box.min(), hi = box.max();
     std::vector<float> xs{lo.x, hi.x, room.min().x, room.max().x}, ys{lo.y, hi.y, room.min().y, room.max().y};
-    for (const Bounds2& b : over) {
-        xs.insert(xs.end(), {b.min().x, b.max().x});
-        ys.insert(ys.end(), {b.min().y, b.max().y});
-    }
+    for (const std::vector<Piece>* pieces : {&over, &own})
+        for (const Piece& p : *pieces) {
+            xs.insert(xs.end(), {p.box.min().x, p.box.max().x});
+            ys.insert(ys.end(), {p.box.min().y, p.box.max().y});
+        }
     auto inside = [](std::vector<float>& v, float a, float b) {
         v.erase(std::remove_if(v.begin(), v.end(), [&](float x) { return x < a || x > b; }), v.end());
         std::sort(v.begin(), v.end());
@@ -83,9 +102,7 @@ Sight sightOf(const Interactable& thing, World& world, const Bounds2& room) {
             const Bounds2 cell = Bounds2::fromMinMax({xs[i], ys[j]}, {xs[i + 1], ys[j + 1]});
             const float area = (xs[i + 1] - xs[i]) * (ys[j + 1] - ys[j]);
             if (area <= 0 || !room.contains(cell.center)) continue;
-            if (std::any_of(over.begin(), over.end(),
-                            [&](const Bounds2& b) { return b.contains(cell.center); }))
-                continue;
+            if (hidden(cell.center)) continue;
             seen += area;
             sum = sum + cell.center * area;
             cells.push_back({cell, area});

@@ -1,7 +1,7 @@
 #pragma once
 // What a child sees of a thing to carry as it stands: the share of the box
 // around its pictures that lies inside the room and under no picture drawn
-// after it, and the middle of that seen part (where a press takes it). The
+// after its own topmost picture there, and the middle of that seen part (where a press takes it). The
 // soak tests and the monkey ask it of every thing at rest.
 #include <string>
 

@@ -16,6 +16,7 @@
 #include "camera/camera_controller.h"
 #include "core/interactable.h"
 #include "core/item_mover.h"
+#include "core/landing_spot.h"
 #include "core/placing_object_data.h"
 #include "core/sound_manager.h"
 #include "core/tap_reaction.h"
@@ -350,6 +351,28 @@ TEST_F(Restaurant, HasAtLeastFortyThingsToTouchEachAnsweringWithASoundAndAMotion
                              g.getComponentInParent<TapReaction>() || g.getComponentInParent<Dispenser>() ||
                              g.getComponentInChildren<PlacingObjectData>();
         EXPECT_TRUE(answers) << pathOf(g.transform()) << " (" << sr->sprite->name << ") looks touchable";
+    }
+}
+
+// The pot plant by the wall stands in front of the floor's top edge: a plate
+// let go just above that edge, close enough to touch the floor, steps down
+// in front of the plant as one let go on the floor does, instead of staying
+// behind its leaves.
+TEST_F(Restaurant, APlateLetGoJustAboveTheFloorBehindThePlantStepsOutInFrontOfIt) {
+    Transform& plate = at("Room/Dining Table/Table Top/Spot 1/Plate");
+    const Vec3 plant = where("Room/Plant");
+    for (float above : {0.02f, 0.1f, 0.2f}) {
+        SCOPED_TRACE("let go " + std::to_string(above) + " above the floor's edge");
+        const Vec3 to(plant.x - 0.6f, above, 0);
+        lookAt(to.x);
+        s.drag(plate.position(), to, 12);
+        s.run(0.6f);
+        const Vec3 landed = plate.position();
+        EXPECT_FALSE(plate.parent()) << "it went onto " << pathOf(*plate.parent());
+        EXPECT_GE(LandingSpot::visibleShare(*plate.gameObject().getComponent<Interactable>(), landed),
+                  LandingSpot::kMinVisibleShare)
+            << "hidden by the plant at " << landed.x << ", " << landed.y;
+        EXPECT_LT(landed.y, plant.y) << "it stays behind the plant";
     }
 }
 

@@ -421,6 +421,26 @@ TEST_F(ClothesShop, PinkDressTwoOnMiaWearingTopZeroSwapsThemAndTheSameDropSwapsT
     }
 }
 
+// A person waiting in the bar draws on the bar's layer, over the bar's own
+// picture: so does a dress put on her there, one she was not wearing when
+// the bar first took her.
+TEST_F(ClothesShop, ADressPutOnAPersonInTheBarDrawsOverTheBarWithTheRestOfHer) {
+    openBar();
+    lookAt(10.f);  // the bar travels with the view
+    GameObject& kit = person("Kit");
+    ASSERT_TRUE(inTheBar(kit));
+    auto& wearer = *kit.getComponent<CharacterManager>();
+    const int before = wearer.currentDressNumber;
+    GameObject& dress = s.get("Room/Clothes Table/Table Top/Table Spot 3/Pink Dress");
+    s.drag(dress.transform().position(), kit.transform().position() + Vec3(0, 0.6f, 0), 12);
+    s.run(ItemMover::kSettleSeconds + ClothAttacherObjects::kFallSeconds + 0.1f);
+    ASSERT_NE(wearer.currentDressNumber, before) << "the dress did not go on her";
+    ASSERT_TRUE(inTheBar(kit));
+    for (Renderer* r : kit.getComponentsInChildren<Renderer>(false))
+        EXPECT_EQ(r->sortingLayerName, "Character_Layer") << r->gameObject().name << " of "
+                                                          << r->transform().parent()->gameObject().name;
+}
+
 TEST_F(ClothesShop, APersonFromTheBarSitsOnTheChairUnderItAndTheSeatHearsOfItOnArrival) {
     openBar();
     seatScript::seating = false;
