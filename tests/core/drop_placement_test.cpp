@@ -37,6 +37,16 @@ GameObject& floorIn(SceneKit& kit) {
     return g;
 }
 
+// A two-unit chair at `at`, drawn as if its feet stood at height `feetY`.
+SpriteRenderer& chairIn(SceneKit& kit, Vec3 at, float feetY) {
+    auto* sprite = kit.object("Chair", at).addComponent<SpriteRenderer>();
+    sprite->sprite = Assets::sprite("emoji:🪑");
+    sprite->drawMode = SpriteDrawMode::Sliced;
+    sprite->size = {2, 2};
+    sprite->sortingOrder = DepthRule::sortingOrderAt(feetY, 5);
+    return *sprite;
+}
+
 class DropPlacement : public ::testing::Test {
 protected:
     void carry(Interactable& thing, Vec3 at, int frames = 8) { carryIn(s, thing, at, frames); }
@@ -379,12 +389,7 @@ TEST(DropPlacementCases, AThingLetGoBehindTheChairLandsInFrontOfItSeenAndPickabl
         SceneKit kit(s.world());
         floorIn(kit);
         // A chair on the floor band, drawn by the height of its feet.
-        GameObject& chair = kit.object("Chair", {2, -1.8f});
-        auto* chairSprite = chair.addComponent<SpriteRenderer>();
-        chairSprite->sprite = Assets::sprite("emoji:🪑");
-        chairSprite->drawMode = SpriteDrawMode::Sliced;
-        chairSprite->size = {2, 2};
-        chairSprite->sortingOrder = DepthRule::sortingOrderAt(-2.8f, 5);
+        SpriteRenderer* chairSprite = &chairIn(kit, {2, -1.8f}, -2.8f);
         Interactable& duck = kit.thing("Duck", {-5, -3});
         kit.finish();
         s.step();
@@ -676,12 +681,7 @@ struct SeatRoom {
 
     explicit SeatRoom(bool shopper) {
         floorIn(kit);
-        GameObject& chair = kit.object("Chair", {2, -2});
-        auto* chairSprite = chair.addComponent<SpriteRenderer>();
-        chairSprite->sprite = Assets::sprite("emoji:🪑");
-        chairSprite->drawMode = SpriteDrawMode::Sliced;
-        chairSprite->size = {2, 2};
-        chairSprite->sortingOrder = DepthRule::sortingOrderAt(-2, 5);
+        SpriteRenderer* chairSprite = &chairIn(kit, {2, -2}, -2);
         seat = &kit.area("Seat", {2, -1.8f}, {2, 1.6f}, {{0, 0.3f, 0}});
         seat->objectForReference_SP = chairSprite;
         if (shopper) {
