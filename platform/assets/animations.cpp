@@ -43,18 +43,7 @@ void readFilesOnce() {
     Library& lib = library();
     if (lib.filesRead) return;
     lib.filesRead = true;
-    namespace fs = std::filesystem;
-    fs::path dir = Assets::contentDir();
-    std::error_code ec;
-    std::vector<std::pair<fs::path, std::string>> files;
-    if (fs::exists(dir / "animations.json", ec)) files.emplace_back(dir / "animations.json", "animations.json");
-    if (fs::is_directory(dir / "animations", ec)) {
-        std::vector<fs::path> more;
-        for (auto& entry : fs::directory_iterator(dir / "animations", ec))
-            if (entry.path().extension() == ".json") more.push_back(entry.path());
-        std::sort(more.begin(), more.end());
-        for (auto& f : more) files.emplace_back(f, "animations/" + f.filename().string());
-    }
+    const auto files = assets_detail::libraryFiles(Assets::contentDir(), "animations", false);
     for (auto& r : assets_detail::readContentFiles(files)) addClips(r.doc, r.error);
 }
 }  // namespace

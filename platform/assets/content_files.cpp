@@ -10,8 +10,22 @@ namespace {
 constexpr size_t kMostThreads = 4;  // the calling thread and three more
 }  // namespace
 
-std::vector<ContentFileRead> readContentFiles(
-    const std::vector<std::pair<std::filesystem::path, std::string>>& files) {
+ContentFileList libraryFiles(const std::filesystem::path& dir, const std::string& name, bool mainAlways) {
+    namespace fs = std::filesystem;
+    ContentFileList files;
+    std::error_code ec;
+    const std::string mainLabel = name + ".json";
+    if (mainAlways || fs::exists(dir / mainLabel, ec)) files.emplace_back(dir / mainLabel, mainLabel);
+    if (!fs::is_directory(dir / name, ec)) return files;
+    std::vector<fs::path> more;
+    for (auto& entry : fs::directory_iterator(dir / name, ec))
+        if (entry.path().extension() == ".json") more.push_back(entry.path());
+    std::sort(more.begin(), more.end());
+    for (auto& f : more) files.emplace_back(f, name + "/" + f.filename().string());
+    return files;
+}
+
+std::vector<ContentFileRead> readContentFiles(const ContentFileList& files) {
     std::vector<ContentFileRead> out(files.size());
     std::atomic<size_t> next{0};
     auto work = [&] {

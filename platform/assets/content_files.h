@@ -20,8 +20,16 @@ struct ContentFileRead {
     std::string error;  // why there is no document (ContentDoc::read's message)
 };
 
-// Each file by its path and its label in messages ("shapes/cargo.json").
-std::vector<ContentFileRead> readContentFiles(
-    const std::vector<std::pair<std::filesystem::path, std::string>>& files);
+// A content file by its path and its label in messages ("shapes/cargo.json").
+using ContentFileList = std::vector<std::pair<std::filesystem::path, std::string>>;
+
+// The files of the library `name` in the content folder `dir`: `name`.json,
+// then every .json file of the folder `name` in name order (a room's file
+// beside the shared one). With `mainAlways` the first is listed even when it
+// is missing, so reading it reports that.
+ContentFileList libraryFiles(const std::filesystem::path& dir, const std::string& name, bool mainAlways);
+
+// Each file read and parsed, in the order of `files`.
+std::vector<ContentFileRead> readContentFiles(const ContentFileList& files);
 
 }  // namespace pb::assets_detail

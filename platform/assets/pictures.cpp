@@ -153,18 +153,7 @@ void loadShapeDeclarations() {
     c.shapesLoaded = true;
     // content/shapes.json, then every .json file of content/shapes/ in name
     // order, so each room can keep its furniture in a file of its own.
-    namespace fs = std::filesystem;
-    std::vector<std::pair<fs::path, std::string>> files;
-    fs::path dir = Assets::contentDir();
-    std::error_code ec;
-    files.emplace_back(dir / "shapes.json", "shapes.json");
-    if (fs::is_directory(dir / "shapes", ec)) {
-        std::vector<fs::path> more;
-        for (auto& entry : fs::directory_iterator(dir / "shapes", ec))
-            if (entry.path().extension() == ".json") more.push_back(entry.path());
-        std::sort(more.begin(), more.end());
-        for (auto& f : more) files.emplace_back(f, "shapes/" + f.filename().string());
-    }
+    const auto files = assets_detail::libraryFiles(Assets::contentDir(), "shapes", true);
     std::vector<assets_detail::ContentFileRead> read = assets_detail::readContentFiles(files);
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& label = files[i].second;

@@ -40,21 +40,6 @@ SoundCache& cache() {
     return c;
 }
 
-// The files of the content folder's sound library: sounds.json, then every
-// .json file of sounds/ in name order.
-std::vector<std::pair<std::filesystem::path, std::string>> libraryFiles(const std::filesystem::path& dir) {
-    namespace fs = std::filesystem;
-    std::vector<std::pair<fs::path, std::string>> files{{dir / Synth::kLibraryLabel, Synth::kLibraryLabel}};
-    std::error_code ec;
-    if (!fs::is_directory(dir / "sounds", ec)) return files;
-    std::vector<fs::path> more;
-    for (auto& entry : fs::directory_iterator(dir / "sounds", ec))
-        if (entry.path().extension() == ".json") more.push_back(entry.path());
-    std::sort(more.begin(), more.end());
-    for (auto& f : more) files.emplace_back(f, "sounds/" + f.filename().string());
-    return files;
-}
-
 // The library that declares `name`, read and parsed once; null and why in
 // `error` when no file declares it. A name declared twice is an error logged
 // once; the first file keeps it.
@@ -66,7 +51,7 @@ const ContentDoc* library(std::string_view name, std::string& error) {
         c.libraryError.clear();
         c.libraryDir = contentDir();
         c.loaded = true;
-        auto files = libraryFiles(c.libraryDir);
+        auto files = assets_detail::libraryFiles(c.libraryDir, "sounds", true);
         std::vector<assets_detail::ContentFileRead> read = assets_detail::readContentFiles(files);
         for (size_t i = 0; i < files.size(); ++i) {
             const std::string& label = files[i].second;
