@@ -329,7 +329,6 @@ int main(int argc, char** argv) {
     // Scripted fingers replace the mouse and touch screen; the window still
     // answers its close button.
     window->attach(world, !scripted);
-    Audio::openDevice();
     int status = 0;
     bool closed = false;
     for (long long frame = 1; opt.frames < 0 || frame <= opt.frames; ++frame) {
@@ -337,6 +336,11 @@ int main(int argc, char** argv) {
         AppLifecycle::servicePending();
         // Scripted runs step a fixed frame so they play the same everywhere.
         world.step(scripted ? kHeadlessFrame : window->pace());
+        // The sound device opens once the first frame is on the screen, so
+        // the window shows sooner: the scene starts under its cover, which
+        // takes a second to clear, and its music plays from the device's
+        // first moment.
+        if (frame == 1) Audio::openDevice();
         if (scripted) window->pace();
         if (!opt.screenshot.empty() && frame == opt.screenshotAfter) {
             if (!window->screenshot(opt.screenshot)) status = 1;

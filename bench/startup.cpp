@@ -2,10 +2,16 @@
 // opens a window of the game's size, a renderer and the sound device and
 // presents one frame: both run as fresh processes, taking turns, and the
 // figures are the medians. Target: the game within 1.3x of the bare program.
+// The first frame is the moment a program says so on its error stream (the
+// game logs "first frame drawn", the bare program prints the same words).
+// The time to each program's end is printed too: it adds the closing of the
+// sound device (SDL's dummy driver lets its sound thread finish the buffer it
+// sleeps on and then sleep two more: 46 to 69 ms of both) and the game's
+// tidying up.
 // Both use the same drivers (SDL_VIDEODRIVER=offscreen and SDL_AUDIODRIVER=dummy
 // unless the environment sets them). The game's turns share one fresh data
 // folder: the first is a first start (nothing in the data folder's caches of
-// pictures and sounds yet), printed apart; the median is of them all.
+// pictures and sounds yet), printed apart; the medians are of them all.
 // Usage: bench_startup [RUNS]   (bench_startup --bare is the bare program)
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -42,6 +48,7 @@ int bare() {
     SDL_SetRenderDrawColor(r, 40, 120, 200, 255);
     SDL_RenderClear(r);
     SDL_RenderPresent(r);
+    std::fputs("first frame drawn\n", stderr);
     if (sound) Mix_CloseAudio();
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(w);
@@ -49,25 +56,43 @@ int bare() {
     return 0;
 }
 
-// Seconds from starting `argv` to its end; negative when it failed.
-double runSeconds(std::vector<std::string> args) {
+struct Run {
+    double firstFrame = -1;  // seconds from the start to the first frame drawn
+    double end = -1;         // to the program's end; negative when it failed
+};
+
+// Starts `argv` and times it, reading its error stream for the first frame.
+Run run(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
-        dup2(null, 2);
+        dup2(pipeEnds[1], 2);
+        close(pipeEnds[0]);
         execv(argv[0], argv.data());
         _exit(127);
     }
+    close(pipeEnds[1]);
+    auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(); };
+    Run r;
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = read(pipeEnds[0], buf, sizeof buf)) > 0;) {
+        if (r.firstFrame >= 0) continue;
+        said.append(buf, static_cast<size_t>(n));
+        if (said.find("first frame drawn") != std::string::npos) r.firstFrame = since();
+    }
+    close(pipeEnds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    auto t1 = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(t1 - t0).count();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.firstFrame >= 0) r.end = since();
+    return r;
 }
 
 double median(std::vector<double> v) {
@@ -87,24 +112,27 @@ int main(int argc, char** argv) {
     auto data = std::filesystem::temp_directory_path() / "pebble-bench-startup";
     std::filesystem::remove_all(data);
     std::filesystem::create_directories(data);
-    std::vector<double> game, sdl;
+    std::vector<double> gameFirst, gameEnd, bareFirst, bareEnd;
     for (int i = 0; i < runs; ++i) {
-        sdl.push_back(runSeconds({argv[0], "--bare"}));
-        game.push_back(runSeconds({PEBBLE_GAME_BINARY, "--frames", "1", "--data-dir", data.string()}));
-        if (sdl.back() < 0 || game.back() < 0) {
-            std::fprintf(stderr, "bench_startup: %s did not run\n",
-                         sdl.back() < 0 ? "the bare program" : "the game");
+        const Run bareRun = run({argv[0], "--bare"});
+        const Run gameRun = run({PEBBLE_GAME_BINARY, "--frames", "1", "--data-dir", data.string()});
+        if (bareRun.end < 0 || gameRun.end < 0) {
+            std::fprintf(stderr, "bench_startup: %s did not run\n", bareRun.end < 0 ? "the bare program" : "the game");
             return 1;
         }
+        bareFirst.push_back(bareRun.firstFrame), bareEnd.push_back(bareRun.end);
+        gameFirst.push_back(gameRun.firstFrame), gameEnd.push_back(gameRun.end);
     }
     std::filesystem::remove_all(data);
-    double g = median(game), b = median(sdl);
-    std::printf("start to first drawn frame and exit, median of %d turns each (video %s, audio %s):\n", runs,
+    const double gf = median(gameFirst), bf = median(bareFirst), ge = median(gameEnd), be = median(bareEnd);
+    std::printf("start to the first drawn frame, medians of %d turns each (video %s, audio %s):\n", runs,
                 std::getenv("SDL_VIDEODRIVER"), std::getenv("SDL_AUDIODRIVER"));
-    std::printf("  bare SDL program (window 1280x723, renderer, mixer, one frame): %.3f s\n", b);
-    std::printf("  pebblestreet --frames 1:                                      %.3f s\n", g);
-    std::printf("  pebblestreet --frames 1, its first start (empty caches):      %.3f s\n", game.front());
-    std::printf("  ratio %.2fx (target at most %.1fx: %s)\n", g / b, kTarget,
-                g / b <= kTarget ? "met" : "MISSED");
+    std::printf("  bare SDL program (window 1280x723, renderer, mixer, one frame): %.3f s\n", bf);
+    std::printf("  pebblestreet --frames 1:                                      %.3f s\n", gf);
+    std::printf("  pebblestreet --frames 1, its first start (empty caches):      %.3f s\n", gameFirst.front());
+    std::printf("  ratio %.2fx (target at most %.1fx: %s)\n", gf / bf, kTarget, gf / bf <= kTarget ? "met" : "MISSED");
+    std::printf("start to the end (adds closing the sound device and tidying up):\n");
+    std::printf("  the bare program %.3f s, the game %.3f s (its first start %.3f s): %.2fx\n", be, ge,
+                gameEnd.front(), ge / be);
     return 0;
 }

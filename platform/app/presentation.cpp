@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,9 @@ namespace {
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr float kLongestFrame = 0.1f;
 constexpr int kMinWidth = 340, kMinHeight = 192;
+// The program's start, near enough: set before main runs.
+const std::chrono::steady_clock::time_point g_programStart = std::chrono::steady_clock::now();
+bool g_firstFrameShown = false;
 }  // namespace
 
 struct Presentation::Impl {
@@ -164,6 +168,11 @@ void Presentation::drawFrame() {
     if (!impl_->readInput) impl_->pumpOnly();
     impl_->render();
     SDL_RenderPresent(impl_->renderer);
+    if (!g_firstFrameShown) {
+        g_firstFrameShown = true;
+        const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_programStart);
+        Log::info("first frame drawn " + std::to_string(std::lround(ms.count())) + " ms after the start");
+    }
 }
 
 std::optional<Image> Presentation::capture() {

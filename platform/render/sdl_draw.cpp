@@ -54,6 +54,10 @@ struct SceneDrawer::Impl {
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
     SDL_Texture* batchTexture = nullptr;
+    // The sprite picture the batch draws from: its texture is made when the
+    // batch first needs it, so a picture only ever filled (a sky, the screen
+    // cover) or copied scaled never has one.
+    Picture* batchOwner = nullptr;
     SDL_BlendMode batchBlend = SDL_BLENDMODE_BLEND;
     // The batch texture's picture when it is a sprite's (the holder in the
     // Sprite), so that its upright cells may come from a scaled copy.
@@ -65,6 +69,7 @@ struct SceneDrawer::Impl {
     // ---- batching ------------------------------------------------------------
     void flush() {
         if (!verts.empty()) {
+            if (batchOwner && !batchTexture) batchTexture = batchOwner->texture(renderer);
             if (batchTexture) SDL_SetTextureBlendMode(batchTexture, batchBlend);
             SDL_RenderGeometry(renderer, batchTexture, verts.data(), static_cast<int>(verts.size()),
                                indices.data(), static_cast<int>(indices.size()));
@@ -74,17 +79,30 @@ struct SceneDrawer::Impl {
         indices.clear();
     }
     void use(SDL_Texture* t, SDL_BlendMode blend = SDL_BLENDMODE_BLEND) {
-        if (t != batchTexture || blend != batchBlend) {
+        if (t != batchTexture || blend != batchBlend || batchOwner) {
             flush();
             batchTexture = t;
             batchBlend = blend;
+            batchOwner = nullptr;
         }
         batchPicture = nullptr;
     }
-    // A sprite's picture, which keeps its size from frame to frame.
+    // A sprite's picture, which keeps its size from frame to frame. One
+    // without pixels draws its quads untextured.
     void use(const Sprite* s, SDL_Color c) {
-        use(textureOf(s), blendOf(s, c));
-        if (s && batchTexture) batchPicture = &s->texture;
+        Picture* p = s ? pictureOf(*s) : nullptr;
+        if (!p || !p->surface()) {
+            use(static_cast<SDL_Texture*>(nullptr), blendOf(s, c));
+            return;
+        }
+        const SDL_BlendMode blend = blendOf(s, c);
+        if (p != batchOwner || blend != batchBlend) {
+            flush();
+            batchOwner = p;
+            batchTexture = nullptr;
+            batchBlend = blend;
+        }
+        batchPicture = &s->texture;
     }
     SDL_Texture* textureOf(const Sprite* s) {
         if (!s) return nullptr;
@@ -130,7 +148,7 @@ struct SceneDrawer::Impl {
     // out.
     void cell(SDL_Vertex c0, SDL_Vertex c1, SDL_Vertex c2, SDL_Vertex c3) {
         SDL_Vertex k[4] = {c0, c1, c2, c3};
-        if (upright(k) && (copyScaled(k) || !cutToArea(k) || fillOneColour(k))) return;
+        if (upright(k) && (copyScaled(k) || !cutToArea(k) || fillOneColour(k) || fillRows(k))) return;
         int a = static_cast<int>(verts.size());
         for (const SDL_Vertex& v : k) verts.push_back(v);
         SDL_FPoint p0 = k[0].position, p2 = k[2].position;
@@ -160,6 +178,8 @@ struct SceneDrawer::Impl {
         from.w = px(tb.x, s->w) - from.x, from.h = px(tb.y, s->h) - from.y;
         // The size from the float size, so that a moving cell keeps one copy.
         SDL_Rect to{px(a.x, 1), px(a.y, 1), px(b.x - a.x, 1), px(b.y - a.y, 1)};
+        // Bands of one colour a row are filled instead (fillRows), with no copy to keep.
+        if (to.w >= kLeastBandWidth && static_cast<Picture*>(batchPicture->get())->rowColoursIn(from)) return false;
         SDL_Texture* t = scaled.get(*batchPicture, from, to.w, to.h);
         if (!t) return false;
         flush();  // what came before lies below
@@ -201,6 +221,75 @@ struct SceneDrawer::Impl {
         SDL_SetRenderDrawColor(renderer, tint(one->r, t.r), tint(one->g, t.g), tint(one->b, t.b), tint(one->a, t.a));
         SDL_SetRenderDrawBlendMode(renderer, batchBlend);
         SDL_RenderFillRectF(renderer, &to);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        ++stats->batches;
+        return true;
+    }
+
+    // Without a GPU, an upright cell showing a part of its picture whose every
+    // row is one colour (a sky, a wall or a floor shaded from top to bottom)
+    // is filled band by band, each output row with the colour SDL's linear
+    // scaling would give it (the two nearest rows of the picture, weighed),
+    // times the tint: a fill costs a fraction of scaling the picture, and the
+    // sky fills the whole screen. Cells narrower than a few pixels take the
+    // plain path, where one copy is cheaper than a fill per row. True when it
+    // was drawn.
+    static constexpr int kLeastBandWidth = 32;
+    bool fillRows(const SDL_Vertex v[4]) {
+        if (!software || !batchPicture || (batchBlend != SDL_BLENDMODE_NONE && batchBlend != SDL_BLENDMODE_BLEND))
+            return false;
+        auto* picture = static_cast<Picture*>(batchPicture->get());
+        SDL_Surface* surf = picture->surface();
+        if (!surf) return false;
+        const SDL_Vertex &a = v[0], &bx = v[1], &by = v[3];
+        // Each edge on its nearest pixel edge, so that the cells of one
+        // picture (and a scaled copy) meet with no row between them.
+        auto edge = [](float f) { return static_cast<int>(std::lround(f)); };
+        const int left = edge(std::min(a.position.x, bx.position.x)), right = edge(std::max(a.position.x, bx.position.x));
+        const int top = edge(std::min(a.position.y, by.position.y)), bottom = edge(std::max(a.position.y, by.position.y));
+        const SDL_Rect to{left, top, right - left, bottom - top};
+        if (to.w < kLeastBandWidth || to.h <= 0) return false;
+        // The picture's rows the cell shows, and its columns taken generously
+        // (a part of one colour a row shows it however its edges are rounded).
+        const float u0 = std::min(a.tex_coord.x, bx.tex_coord.x), u1 = std::max(a.tex_coord.x, bx.tex_coord.x);
+        const int x0 = std::max(0, static_cast<int>(std::floor(u0 * surf->w)) - 1);
+        const int x1 = std::min(surf->w, static_cast<int>(std::ceil(u1 * surf->w)) + 1);
+        // The v of the cell's top and bottom edges on screen (either may be the larger: a flipped sprite).
+        const bool aOnTop = a.position.y <= by.position.y;
+        const float vTop = aOnTop ? a.tex_coord.y : by.tex_coord.y, vBottom = aOnTop ? by.tex_coord.y : a.tex_coord.y;
+        const int y0 = std::clamp(static_cast<int>(std::lround(std::min(vTop, vBottom) * surf->h)), 0, surf->h - 1);
+        const int y1 = std::clamp(static_cast<int>(std::lround(std::max(vTop, vBottom) * surf->h)), y0 + 1, surf->h);
+        const std::vector<SDL_Color>* rows = picture->rowColoursIn({x0, y0, x1 - x0, y1 - y0});
+        if (!rows) return false;
+        flush();  // what came before lies below
+        const SDL_Color t = a.color;
+        auto tint = [](float p, Uint8 k) { return static_cast<Uint8>(std::lround(p) * k / 255); };
+        auto colourOfRow = [&](int j) {
+            // The picture's row under the middle of output row j, between two
+            // of its rows, as SDL maps the rows of a part onto those of a cell.
+            const int k = vTop <= vBottom ? j : to.h - 1 - j;
+            float sy = y0 + (k + 0.5f) * static_cast<float>(y1 - y0) / static_cast<float>(to.h) - 0.5f;
+            sy = std::clamp(sy, static_cast<float>(y0), static_cast<float>(y1 - 1));
+            const int r0 = static_cast<int>(sy), r1 = std::min(r0 + 1, y1 - 1);
+            const float w = sy - static_cast<float>(r0);
+            const SDL_Color &c0 = (*rows)[static_cast<size_t>(r0 - y0)], &c1 = (*rows)[static_cast<size_t>(r1 - y0)];
+            auto mix = [w](Uint8 p, Uint8 q) { return p + (q - p) * w; };
+            return SDL_Color{tint(mix(c0.r, c1.r), t.r), tint(mix(c0.g, c1.g), t.g), tint(mix(c0.b, c1.b), t.b),
+                             tint(mix(c0.a, c1.a), t.a)};
+        };
+        auto same = [](SDL_Color p, SDL_Color q) { return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a; };
+        // Rows of one colour running together are filled as one band.
+        for (int j = 0; j < to.h;) {
+            const SDL_Color c = colourOfRow(j);
+            int end = j + 1;
+            while (end < to.h && same(colourOfRow(end), c)) ++end;
+            // A band drawn whole over what lies below looks the same copied as blended.
+            SDL_SetRenderDrawBlendMode(renderer, c.a == 255 ? SDL_BLENDMODE_NONE : batchBlend);
+            SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
+            const SDL_Rect band{to.x, to.y + j, to.w, end - j};
+            SDL_RenderFillRect(renderer, &band);
+            j = end;
+        }
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         ++stats->batches;
         return true;
@@ -476,6 +565,7 @@ void SceneDrawer::draw(World& world, GameArea area) {
     d.stats = &stats_;
     d.area = area;
     d.batchTexture = nullptr;
+    d.batchOwner = nullptr;
     d.batchBlend = SDL_BLENDMODE_BLEND;
     SDL_RenderSetClipRect(d.renderer, nullptr);
     SDL_SetRenderDrawColor(d.renderer, 0, 0, 0, 255);

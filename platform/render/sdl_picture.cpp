@@ -195,6 +195,26 @@ std::optional<SDL_Color> Picture::oneColourIn(SDL_Rect part) {
     return found;
 }
 
+const std::vector<SDL_Color>* Picture::rowColoursIn(SDL_Rect part) {
+    auto key = std::make_tuple(part.x, part.y, part.w, part.h);
+    if (auto it = rowColours_.find(key); it != rowColours_.end()) return it->second ? &*it->second : nullptr;
+    std::optional<std::vector<SDL_Color>>& found = rowColours_[key];
+    SDL_Surface* s = surface();
+    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || part.w <= 0 || part.h <= 0 || part.x < 0 ||
+        part.y < 0 || part.x + part.w > s->w || part.y + part.h > s->h)
+        return nullptr;
+    std::vector<SDL_Color> rows;
+    rows.reserve(static_cast<size_t>(part.h));
+    for (int y = part.y; y < part.y + part.h; ++y) {
+        const auto* first = static_cast<const Uint8*>(s->pixels) + y * s->pitch + part.x * 4;
+        for (int x = 1; x < part.w; ++x)
+            if (std::memcmp(first + x * 4, first, 4) != 0) return nullptr;
+        rows.push_back(SDL_Color{first[0], first[1], first[2], first[3]});
+    }
+    found = std::move(rows);
+    return &*found;
+}
+
 void Picture::dropTexture() {
     if (!texture_) return;
     SDL_DestroyTexture(texture_);

@@ -22,6 +22,7 @@
 #include <tuple>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/assets/assets.h"
 
@@ -60,6 +61,11 @@ public:
     // of that colour (the middle of a nine-slice panel, a plain picture).
     // Each part is looked at once.
     std::optional<SDL_Color> oneColourIn(SDL_Rect part);
+    // The colour of each row of `part`, top first, when every row is all one
+    // colour (a sky or a floor shaded from top to bottom): that part, however
+    // scaled, draws as bands of those colours. Null otherwise. Each part is
+    // looked at once.
+    const std::vector<SDL_Color>* rowColoursIn(SDL_Rect part);
     // Forgets the texture (its renderer is going away).
     void dropTexture();
     SDL_Renderer* textureOwner() const { return owner_; }
@@ -77,6 +83,7 @@ private:
     std::atomic<bool> made_{false};  // state_ is Made (read without the lock)
     int opaque_ = -1;  // not looked at yet
     std::map<std::tuple<int, int, int, int>, std::optional<SDL_Color>> oneColour_;  // by part
+    std::map<std::tuple<int, int, int, int>, std::optional<std::vector<SDL_Color>>> rowColours_;  // by part
     SDL_Texture* texture_ = nullptr;
     SDL_Renderer* owner_ = nullptr;
 };

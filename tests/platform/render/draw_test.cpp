@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "harness/scenario.h"
 #include "platform/anim/animator.h"
@@ -332,6 +333,68 @@ TEST_F(DrawTest, TheScreenCoverHidesTheCanvasButtonsAndTexts) {
     ASSERT_TRUE(faded);
     EXPECT_LE(faded->distance(450, 723 - 270, 0, 128, 0), kTolerance) << "the button is dimmed by half";
     EXPECT_EQ(countNear(*faded, 255, 255, 255), 0) << "the label is dimmed too";
+}
+
+TEST_F(DrawTest, APictureShadedRowByRowLooksAsAScaledCopyOfIt) {
+    // A picture whose every row is one colour (a sky, a floor) is filled
+    // band by band; its twin with one other pixel in a corner is scaled and
+    // copied. Away from that corner the two frames must be the same, for
+    // each tint, for rows that are see-through and for a hard edge between
+    // rows, stretched and shrunk.
+    auto picture = [](int rows, auto colourOfRow, bool marked) {
+        render::SurfacePtr surf(SDL_CreateRGBSurfaceWithFormat(0, 16, rows, 32, SDL_PIXELFORMAT_RGBA32));
+        auto* px = static_cast<Uint8*>(surf->pixels);
+        for (int y = 0; y < rows; ++y) {
+            const SDL_Color c = colourOfRow(y);
+            for (int x = 0; x < 16; ++x) {
+                Uint8* p = px + y * surf->pitch + x * 4;
+                p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+            }
+        }
+        if (marked) px[0] = static_cast<Uint8>(255 - px[0]);
+        auto s = std::make_shared<Sprite>();
+        s->name = marked ? "marked" : "shaded";
+        s->widthPx = 16, s->heightPx = rows;
+        s->texture = std::make_shared<render::Picture>(std::move(surf));
+        return SpritePtr(s);
+    };
+    auto sky = [](int y) { return SDL_Color{static_cast<Uint8>(140 + y), static_cast<Uint8>(200 + y / 2), 255, 255}; };
+    auto fading = [](int y) { return SDL_Color{250, 120, 40, static_cast<Uint8>(255 - 3 * y)}; };
+    auto stripes = [](int y) { return y % 20 < 10 ? SDL_Color{120, 70, 40, 255} : SDL_Color{240, 220, 190, 255}; };
+    struct Case {
+        const char* what;
+        int rows;
+        std::function<SDL_Color(int)> colourOfRow;
+        Colour tint;
+    };
+    const Case cases[] = {
+        {"a sky, untinted", 64, sky, {1, 1, 1, 1}},
+        {"a sky, tinted and see-through", 64, sky, {1, 0.5f, 0.25f, 0.6f}},
+        {"rows that fade out", 64, fading, {1, 1, 1, 1}},
+        {"hard stripes, stretched", 64, stripes, {1, 1, 1, 1}},
+        {"hard stripes, shrunk", 1400, stripes, {1, 1, 1, 1}},
+    };
+    camera();
+    square("Left", {-3, 0}, 6, {1, 1, 1});
+    square("Right", {3, 0}, 6, {0, 0.5f, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image shown[2];
+        for (int marked = 0; marked < 2; ++marked) {
+            s.step();
+            Overlay::drawTexture(picture(c.rows, c.colourOfRow, marked == 1), 0, c.tint);
+            auto img = window->capture();
+            ASSERT_TRUE(img);
+            shown[marked] = *img;
+        }
+        int worst = 0;
+        for (int y = 100; y < 723; y += 1)
+            for (int x = 200; x < 1280; x += 7) {
+                auto p = shown[1].at(x, y);
+                worst = std::max(worst, shown[0].distance(x, y, p.r, p.g, p.b));
+            }
+        EXPECT_LE(worst, 2);
+    }
 }
 
 TEST_F(DrawTest, APictureOfOneColourLooksAsAScaledCopyOfIt) {
