@@ -177,6 +177,7 @@ struct PhysicsWorld2D::Impl : b2ContactListener {
     // body again at the next sync.
     uint64_t epoch = 1;
     uint64_t queryStamp = 0;
+    std::vector<ColliderData*> candidates;  // scratch for queryArea
     std::map<std::pair<uint64_t, uint64_t>, physics_detail::PairState> pairs;
     std::vector<physics_detail::ContactEvent> events;
     std::vector<ColliderData*> inStep;  // scratch for writeBack

@@ -87,18 +87,41 @@ bool PhysicsWorld2D::Impl::admit(ColliderData* d, LayerMask mask) {
 // cells around `box`, in creation order.
 template <class Test>
 std::vector<Collider2D*> PhysicsWorld2D::Impl::queryArea(b2AABB box, LayerMask mask, Test test) {
+    // The candidates are gathered first, and what their tests read is asked
+    // of memory for all of them at once, one link of the chain at a time
+    // (collider, component, object and fixtures, body and shape): in a room
+    // of thousands of things a press waits on memory, and reads asked side
+    // by side are waited for together rather than one after another.
+    candidates.clear();
+    grid.forEachTouching(box, [&](ColliderData& d) { candidates.push_back(&d); });
+    for (ColliderData* d : candidates) __builtin_prefetch(d);
+    for (ColliderData* d : candidates) {
+        if (d->collider) __builtin_prefetch(d->collider);
+        if (!d->fixtures.empty()) __builtin_prefetch(d->fixtures.data());
+    }
+    for (ColliderData* d : candidates) {
+        if (d->collider) __builtin_prefetch(&d->collider->gameObject());
+        for (b2Fixture* f : d->fixtures) __builtin_prefetch(f);
+    }
+    for (ColliderData* d : candidates) {
+        if (d->collider) __builtin_prefetch(&d->collider->gameObject().layer);
+        for (b2Fixture* f : d->fixtures) {
+            __builtin_prefetch(f->GetBody());
+            __builtin_prefetch(f->GetShape());
+        }
+    }
     std::vector<Collider2D*> found;
     ++queryStamp;
-    grid.forEachTouching(box, [&](ColliderData& d) {
-        if (!admit(&d, mask)) return;
-        for (b2Fixture* f : d.fixtures) {
+    for (ColliderData* d : candidates) {
+        if (!admit(d, mask)) continue;
+        for (b2Fixture* f : d->fixtures) {
             // A body switched off has left Box2D's broadphase: out of reach.
             if (!f->GetBody()->IsEnabled() || !test(f)) continue;
-            d.queryStamp = queryStamp;
-            found.push_back(d.collider);
-            return;
+            d->queryStamp = queryStamp;
+            found.push_back(d->collider);
+            break;
         }
-    });
+    }
     std::sort(found.begin(), found.end(),
               [](Collider2D* x, Collider2D* y) { return x->creationOrder() < y->creationOrder(); });
     return found;
