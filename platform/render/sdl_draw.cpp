@@ -196,6 +196,7 @@ struct SceneDrawer::Impl {
     // filled with that colour times the tint: the pixels of a scaled copy,
     // without first scaling the picture to the cell's size (for the cover,
     // the whole screen). True when it was.
+    static constexpr float kLeastSolidArea = 256 * 256;
     bool fillOneColour(const SDL_Vertex v[4]) {
         if (!software || !batchPicture) return false;
         auto* picture = static_cast<Picture*>(batchPicture->get());
@@ -218,7 +219,20 @@ struct SceneDrawer::Impl {
         // As SDL tints a copy: each channel times the tint's, over 255.
         auto tint = [](Uint8 p, Uint8 t) { return static_cast<Uint8>(p * t / 255); };
         const SDL_Color t = a.color;
-        SDL_SetRenderDrawColor(renderer, tint(one->r, t.r), tint(one->g, t.g), tint(one->b, t.b), tint(one->a, t.a));
+        const SDL_Color c{tint(one->r, t.r), tint(one->g, t.g), tint(one->b, t.b), tint(one->a, t.a)};
+        // A large see-through fill is copied from a picture of its colour.
+        if (c.a < 255 && batchBlend == SDL_BLENDMODE_BLEND && to.w * to.h >= kLeastSolidArea) {
+            const SDL_Rect cut{static_cast<int>(to.x), static_cast<int>(to.y), static_cast<int>(to.w),
+                               static_cast<int>(to.h)};
+            if (SDL_Texture* solid = scaled.solid(c, cut.w, cut.h)) {
+                SDL_SetTextureBlendMode(solid, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureAlphaMod(solid, c.a);
+                SDL_RenderCopy(renderer, solid, nullptr, &cut);
+                ++stats->batches;
+                return true;
+            }
+        }
+        SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
         SDL_SetRenderDrawBlendMode(renderer, batchBlend);
         SDL_RenderFillRectF(renderer, &to);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);

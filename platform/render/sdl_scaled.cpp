@@ -1,5 +1,7 @@
 #include "platform/render/sdl_scaled.h"
 
+#include <algorithm>
+
 #include "platform/render/sdl_picture.h"
 
 namespace pb::render {
@@ -12,6 +14,7 @@ constexpr int kLargestSide = 4096;
 
 ScaledCopies::~ScaledCopies() {
     for (auto& [k, e] : entries_) drop(e);
+    for (auto& [k, e] : solids_) drop(e);
 }
 
 void ScaledCopies::drop(Entry& e) {
@@ -46,8 +49,49 @@ SDL_Texture* ScaledCopies::get(const std::shared_ptr<void>& owner, SDL_Rect from
     return e.texture;
 }
 
+SDL_Texture* ScaledCopies::solid(SDL_Color c, int w, int h) {
+    if (w <= 0 || h <= 0 || w > kLargestSide || h > kLargestSide) return nullptr;
+    auto [it, fresh] = solids_.try_emplace(std::make_tuple(w, h, c.r, c.g, c.b));
+    Entry& e = it->second;
+    e.lastUsed = frame_;
+    if (e.texture || !fresh) return e.texture;  // made, or it could not be
+    const size_t bytes = static_cast<size_t>(w) * h * 4;
+    SDL_Window* window = SDL_RenderGetWindow(renderer_);
+    const Uint32 format = window ? SDL_GetWindowPixelFormat(window) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
+    // Without an alpha channel, so that SDL copies it with the one alpha of the fill.
+    if (bytes_ + bytes > kMostBytes || SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_ALPHA(format))
+        return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    SDL_PixelFormat* pf = SDL_AllocFormat(format);
+    if (!t || !pf || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+        if (pf) SDL_FreeFormat(pf);
+        if (t) SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    const Uint32 value = SDL_MapRGB(pf, c.r, c.g, c.b);
+    SDL_FreeFormat(pf);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<ptrdiff_t>(y) * pitch);
+        std::fill(row, row + w, value);
+    }
+    SDL_UnlockTexture(t);
+    e.texture = t;
+    e.bytes = bytes, bytes_ += bytes;
+    return t;
+}
+
 void ScaledCopies::endFrame() {
     ++frame_;
+    for (auto it = solids_.begin(); it != solids_.end();) {
+        if (frame_ - it->second.lastUsed > kKeepFrames) {
+            drop(it->second);
+            it = solids_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = entries_.begin(); it != entries_.end();) {
         if (frame_ - it->second.lastUsed > kKeepFrames || it->second.owner.expired()) {
             drop(it->second);

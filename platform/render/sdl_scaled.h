@@ -26,6 +26,11 @@ public:
     // pixels, or null while there is none (not drawn at this size on the
     // frame before, too large, or the picture has no pixels).
     SDL_Texture* get(const std::shared_ptr<void>& owner, SDL_Rect from, int w, int h);
+    // A w x h picture all of the opaque colour `c`, in the window's format,
+    // or null when there can be none. Copied with the alpha of a see-through
+    // fill it looks the same as that fill and costs a third of it (the
+    // screen cover while a scene fades in or out).
+    SDL_Texture* solid(SDL_Color c, int w, int h);
     // Forgets copies unused for a while; call once per frame.
     void endFrame();
 
@@ -41,6 +46,7 @@ private:
 
     SDL_Renderer* renderer_;
     std::map<Key, Entry> entries_;
+    std::map<std::tuple<int, int, Uint8, Uint8, Uint8>, Entry> solids_;
     size_t bytes_ = 0;
     uint64_t frame_ = 1;
 };
