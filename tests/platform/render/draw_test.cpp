@@ -72,6 +72,27 @@ protected:
         return img ? *img : Image{};
     }
 
+    // The frame with a screen cover of `picture`, tinted `tint`, over the scene.
+    Image covered(const SpritePtr& picture, Colour tint) {
+        s.step();
+        Overlay::drawTexture(picture, 0, tint);
+        auto img = window->capture();
+        EXPECT_TRUE(img);
+        return img ? *img : Image{};
+    }
+
+    // The largest difference between two frames from (x0, y0) to the far
+    // corner, looking at every `stepX`-th pixel of every `stepY`-th row.
+    static int worstDifference(const Image& a, const Image& b, int x0, int y0, int stepX, int stepY) {
+        int worst = 0;
+        for (int y = y0; y < a.height && y < b.height; y += stepY)
+            for (int x = x0; x < a.width && x < b.width; x += stepX) {
+                auto p = b.at(x, y);
+                worst = std::max(worst, a.distance(x, y, p.r, p.g, p.b));
+            }
+        return worst;
+    }
+
     // A world point's pixel in a 1280x723 window with the camera at the origin.
     static std::pair<int, int> pixelOf(Vec2 w, Vec2 cam = {0, 0}) {
         float unit = 723.f / 10.f;
@@ -379,21 +400,9 @@ TEST_F(DrawTest, APictureShadedRowByRowLooksAsAScaledCopyOfIt) {
     square("Right", {3, 0}, 6, {0, 0.5f, 1});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Image shown[2];
-        for (int marked = 0; marked < 2; ++marked) {
-            s.step();
-            Overlay::drawTexture(picture(c.rows, c.colourOfRow, marked == 1), 0, c.tint);
-            auto img = window->capture();
-            ASSERT_TRUE(img);
-            shown[marked] = *img;
-        }
-        int worst = 0;
-        for (int y = 100; y < 723; y += 1)
-            for (int x = 200; x < 1280; x += 7) {
-                auto p = shown[1].at(x, y);
-                worst = std::max(worst, shown[0].distance(x, y, p.r, p.g, p.b));
-            }
-        EXPECT_LE(worst, 2);
+        const Image shaded = covered(picture(c.rows, c.colourOfRow, false), c.tint);
+        const Image marked = covered(picture(c.rows, c.colourOfRow, true), c.tint);
+        EXPECT_LE(worstDifference(shaded, marked, 200, 100, 7, 1), 2);
     }
 }
 
@@ -429,20 +438,8 @@ TEST_F(DrawTest, APictureOfOneColourLooksAsAScaledCopyOfIt) {
     square("Right", {3, 0}, 6, {0, 0.5f, 1});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Image shown[2];
-        for (int marked = 0; marked < 2; ++marked) {
-            s.step();
-            Overlay::drawTexture(picture(c.pixel, marked == 1), 0, c.tint);
-            auto img = window->capture();
-            ASSERT_TRUE(img);
-            shown[marked] = *img;
-        }
-        int worst = 0;
-        for (int y = 200; y < 723; y += 3)
-            for (int x = 200; x < 1280; x += 3) {
-                auto p = shown[1].at(x, y);
-                worst = std::max(worst, shown[0].distance(x, y, p.r, p.g, p.b));
-            }
-        EXPECT_LE(worst, 1);
+        const Image plain = covered(picture(c.pixel, false), c.tint);
+        const Image marked = covered(picture(c.pixel, true), c.tint);
+        EXPECT_LE(worstDifference(plain, marked, 200, 200, 3, 3), 1);
     }
 }
