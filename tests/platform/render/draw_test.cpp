@@ -156,9 +156,18 @@ TEST_F(DrawTest, FlipsAndFollowsTheCamera) {
     std::filesystem::path dir = std::filesystem::path(s.dataDir()) / "content";
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "shapes.json")
-        << R"({"shapes": {"band": {"size": [200, 100], "gradient": {"direction": "horizontal", "from": "#FF0000", "to": "#0000FF"}}}})";
+        << R"({"shapes": {"band": {"size": [200, 100], "gradient": {"direction": "horizontal", "from": "#FF0000", "to": "#0000FF"}},
+                         "shade": {"size": [200, 100], "gradient": {"direction": "vertical", "from": "#FF0000", "to": "#0000FF"}}}})";
     Assets::setContentDir(dir.string());
     camera({5, 0, -10});
+    // Shaded top to bottom (drawn band by band without a GPU), upright and upside down.
+    auto* shade = s.world().createObject("Shade")->addComponent<SpriteRenderer>();
+    shade->sprite = Assets::sprite("shape:shade");
+    shade->transform().setLocalPosition({7, 2, 0});
+    auto* upsideDown = s.world().createObject("Upside down")->addComponent<SpriteRenderer>();
+    upsideDown->sprite = Assets::sprite("shape:shade");
+    upsideDown->transform().setLocalPosition({7, -2, 0});
+    upsideDown->flipY = true;
     auto* plain = s.world().createObject("Plain")->addComponent<SpriteRenderer>();
     plain->sprite = Assets::sprite("shape:band");
     plain->transform().setLocalPosition({3, 2, 0});
@@ -171,6 +180,10 @@ TEST_F(DrawTest, FlipsAndFollowsTheCamera) {
     expectColour(img, {2.1f, 2}, 243, 0, 12, "the band's red end", cam);
     expectColour(img, {3.9f, 2}, 12, 0, 243, "the band's blue end", cam);
     expectColour(img, {2.1f, -2}, 12, 0, 243, "flipped: blue on the left", cam);
+    expectColour(img, {7, 2.45f}, 243, 0, 12, "the shade's red top", cam);
+    expectColour(img, {7, 1.55f}, 12, 0, 243, "the shade's blue bottom", cam);
+    expectColour(img, {7, -1.55f}, 12, 0, 243, "upside down: blue at the top", cam);
+    expectColour(img, {7, -2.45f}, 243, 0, 12, "upside down: red at the bottom", cam);
 }
 
 TEST_F(DrawTest, APictureHangingOffTheScreenShowsTheRightPart) {
