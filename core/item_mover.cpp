@@ -35,7 +35,6 @@ PB_CLASS_STATE_RESET(ItemMover, {
     ItemMover::previousPosition = Vec3(0, 0, 0);
 });
 
-
 void ItemMover::awake() { instance = this; }
 
 void ItemMover::onEnable() {

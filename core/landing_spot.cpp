@@ -312,16 +312,21 @@ float uncoveredShare(const Bounds2& box, const DrawKey& key, const Transform* ow
     return 1.f - covered / area;
 }
 
+// The thing's picture `now` moved to `at` and scaled by `k` (its size there
+// over its size now), drawn at `order` on "Default".
+Drawn placedAt(const Interactable& thing, const Picture& now, Vec3 at, float k, int order) {
+    Vec3 centre = at + (now.box.center - thing.transform().position()) * k;
+    centre.z = 0;
+    return {{SortingLayers::indexOf("Default"), order, now.lowest.serial}, Bounds2(centre, now.box.extents * k),
+            &thing.transform()};
+}
+
 // The thing as it would stand on the open floor at `at`.
 Drawn standingAt(const Interactable& thing, const Picture& now, Vec3 at) {
-    const Vec3 here = thing.transform().position();
     const float sizeNow = thing.transform().lossyScale().x;
     float k = 1.f;
     if (ItemMover::instance && sizeNow > 0) k = ItemMover::instance->scaleForHeight(at.y) / sizeNow;
-    Vec3 centre = at + (now.box.center - here) * k;
-    centre.z = 0;
-    DrawKey key{SortingLayers::indexOf("Default"), thing.floorOrderAt(at), now.lowest.serial};
-    return {key, Bounds2(centre, now.box.extents * k), &thing.transform()};
+    return placedAt(thing, now, at, k, thing.floorOrderAt(at));
 }
 
 // A box around every box `thing` would have standing on the floor anywhere
@@ -456,13 +461,9 @@ bool LandingSpot::seenAmongThings(const Interactable& thing, const Transform& po
     forgetLayerIndexes();
     const Picture now = pictureOf(thing.gameObject());
     if (!now.any) return true;
-    const Vec3 here = thing.transform().position();
     const float sizeNow = thing.transform().lossyScale().x;
     const float k = sizeNow > 0 && size > 0 ? size / sizeNow : 1.f;
-    Vec3 centre = point.position() + (now.box.center - here) * k;
-    centre.z = 0;
-    const Drawn me{{SortingLayers::indexOf("Default"), order, now.lowest.serial},
-                   Bounds2(centre, now.box.extents * k), &thing.transform()};
+    const Drawn me = placedAt(thing, now, point.position(), k, order);
     const Transform* holder = carriedOwner(area);
     const Transform* own = holder ? holder : &area;
     std::vector<Drawn> things;

@@ -53,17 +53,19 @@ Sight sightOf(const Interactable& thing, World& world, const Bounds2& room) {
     for (Renderer* r : thing.gameObject().getComponentsInChildren<Renderer>(false)) {
         if (!r->isVisible() || !drawsPictures(*r) || ownerOf(*r) != &thing) continue;
         const DrawKey k = drawKey(*r);
+        const Bounds2 b = r->bounds();
         if (!sight.drawn || k < key) key = k;
-        box = merged(box, r->bounds());
-        own.push_back({r->bounds(), k});
+        box = merged(box, b);
+        own.push_back({b, k});
         sight.drawn = true;
     }
     if (!sight.drawn || box.isEmpty()) return sight;
     std::vector<Piece> over;
     for (Renderer* r : world.findObjectsOfType<Renderer>()) {
         if (!r->isVisible() || !drawsPictures(*r) || ownerOf(*r) == &thing) continue;
-        if (!(key < drawKey(*r)) || !r->bounds().intersects(box)) continue;
-        over.push_back({r->bounds(), drawKey(*r)});
+        const DrawKey k = drawKey(*r);
+        if (!(key < k) || !r->bounds().intersects(box)) continue;
+        over.push_back({r->bounds(), k});
         sight.coveredBy += (sight.coveredBy.empty() ? "" : ", ") + pathOf(r->transform());
     }
     // A point shows the thing's topmost picture there (its lowest where

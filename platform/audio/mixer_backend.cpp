@@ -51,6 +51,8 @@ std::vector<uint8_t> wavImage(const std::vector<int16_t>& samples) {
     return out;
 }
 
+void freeChunk(void* p) { Mix_FreeChunk(static_cast<Mix_Chunk*>(p)); }
+
 Mix_Chunk* chunkOfWav(const std::vector<int16_t>& samples) {
     auto wav = wavImage(samples);
     return Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
@@ -63,7 +65,6 @@ Mix_Chunk* chunkOfWav(const std::vector<int16_t>& samples) {
 // three copies of the whole sound (the menu music is a few megabytes). The
 // device in another format gets SDL_mixer's conversion.
 std::shared_ptr<void> synthChunk(const std::vector<int16_t>& samples) {
-    auto freeChunk = [](void* p) { Mix_FreeChunk(static_cast<Mix_Chunk*>(p)); };
     int freq = 0, channels = 0;
     Uint16 format = 0;
     const bool deviceFormat = Mix_QuerySpec(&freq, &format, &channels) != 0 && freq == Synth::kSampleRate &&
@@ -78,7 +79,7 @@ std::shared_ptr<void> synthChunk(const std::vector<int16_t>& samples) {
                                      static_cast<Uint32>(samples.size() * 2 * sizeof(int16_t)));
     if (!c) return nullptr;
     // The chunk does not own its frames: they go with it.
-    return std::shared_ptr<void>(c, [frames, freeChunk](void* p) { freeChunk(p); });
+    return std::shared_ptr<void>(c, [frames](void* p) { freeChunk(p); });
 }
 
 class MixerBackend final : public AudioBackend {
@@ -173,7 +174,7 @@ private:
             chunk = synthChunk(d->synth->samples());
         } else if (!d->filePath.empty()) {
             if (Mix_Chunk* decoded = Mix_LoadWAV(d->filePath.c_str()))
-                chunk.reset(decoded, [](void* p) { Mix_FreeChunk(static_cast<Mix_Chunk*>(p)); });
+                chunk.reset(decoded, freeChunk);
         }
         if (!chunk && (d->synth || !d->filePath.empty()))
             Log::error("audio: cannot decode \"" + c.name + "\": " + Mix_GetError());

@@ -33,7 +33,7 @@ void QueryGrid::erase(std::vector<Entry>& list, const ColliderData& d) {
     list.pop_back();
 }
 
-void QueryGrid::takeOut(ColliderData& d) {
+void QueryGrid::remove(ColliderData& d) {
     GridPlace& at = d.gridPlace;
     if (!at.filed) return;
     if (at.wide) {
@@ -63,7 +63,7 @@ void QueryGrid::place(ColliderData& d, const b2AABB& box) {
                     if (e.d == &d) e.box = box;
         return;
     }
-    takeOut(d);
+    remove(d);
     at.box = box;
     at.filed = true;
     ++count_;
@@ -77,7 +77,5 @@ void QueryGrid::place(ColliderData& d, const b2AABB& box) {
     for (int32_t y = r.y0; y <= r.y1; ++y)
         for (int32_t x = r.x0; x <= r.x1; ++x) cells_[keyOf(x, y)].push_back({box, &d});
 }
-
-void QueryGrid::remove(ColliderData& d) { takeOut(d); }
 
 }  // namespace pb::physics_detail

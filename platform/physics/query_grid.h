@@ -78,7 +78,6 @@ private:
     static bool rangeOf(const b2AABB& box, Range& r);
     static bool overlong(const Range& r) { return r.x1 - r.x0 >= kWideCells || r.y1 - r.y0 >= kWideCells; }
 
-    void takeOut(ColliderData& d);
     static void erase(std::vector<Entry>& list, const ColliderData& d);
 
     std::unordered_map<uint64_t, std::vector<Entry>> cells_;

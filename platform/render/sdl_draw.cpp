@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "platform/anim/animator.h"
 #include "platform/render/camera.h"
@@ -191,6 +192,15 @@ struct SceneDrawer::Impl {
         ++stats->batches;
         return true;
     }
+    // The pixels from uv `p` to uv `q` (either way round) of a side of `size`
+    // pixels, taken generously: a part of one colour, or of one colour a
+    // row, shows it however the cell's edges are rounded.
+    static std::pair<int, int> generousSpan(float p, float q, int size) {
+        const float lo = std::min(p, q), hi = std::max(p, q);
+        return {std::max(0, static_cast<int>(std::floor(lo * size)) - 1),
+                std::min(size, static_cast<int>(std::ceil(hi * size)) + 1)};
+    }
+
     // Without a GPU, an upright cell showing a part of its picture that is
     // all one colour (the screen cover, plain bars, the middle of a panel) is
     // filled with that colour times the tint: the pixels of a scaled copy,
@@ -203,14 +213,8 @@ struct SceneDrawer::Impl {
         SDL_Surface* surf = picture->surface();
         if (!surf) return false;
         const SDL_Vertex &a = v[0], &bx = v[1], &by = v[3];
-        // The pixels the cell shows, taken generously (a part of one colour
-        // shows that colour however its edges are rounded).
-        const float u0 = std::min(a.tex_coord.x, bx.tex_coord.x), u1 = std::max(a.tex_coord.x, bx.tex_coord.x);
-        const float v0 = std::min(a.tex_coord.y, by.tex_coord.y), v1 = std::max(a.tex_coord.y, by.tex_coord.y);
-        const int x0 = std::max(0, static_cast<int>(std::floor(u0 * surf->w)) - 1);
-        const int y0 = std::max(0, static_cast<int>(std::floor(v0 * surf->h)) - 1);
-        const int x1 = std::min(surf->w, static_cast<int>(std::ceil(u1 * surf->w)) + 1);
-        const int y1 = std::min(surf->h, static_cast<int>(std::ceil(v1 * surf->h)) + 1);
+        const auto [x0, x1] = generousSpan(a.tex_coord.x, bx.tex_coord.x, surf->w);
+        const auto [y0, y1] = generousSpan(a.tex_coord.y, by.tex_coord.y, surf->h);
         std::optional<SDL_Color> one = picture->oneColourIn({x0, y0, x1 - x0, y1 - y0});
         if (!one) return false;
         const SDL_FRect to{std::min(a.position.x, bx.position.x), std::min(a.position.y, by.position.y),
@@ -263,11 +267,8 @@ struct SceneDrawer::Impl {
         const int top = edge(std::min(a.position.y, by.position.y)), bottom = edge(std::max(a.position.y, by.position.y));
         const SDL_Rect to{left, top, right - left, bottom - top};
         if (to.w < kLeastBandWidth || to.h <= 0) return false;
-        // The picture's rows the cell shows, and its columns taken generously
-        // (a part of one colour a row shows it however its edges are rounded).
-        const float u0 = std::min(a.tex_coord.x, bx.tex_coord.x), u1 = std::max(a.tex_coord.x, bx.tex_coord.x);
-        const int x0 = std::max(0, static_cast<int>(std::floor(u0 * surf->w)) - 1);
-        const int x1 = std::min(surf->w, static_cast<int>(std::ceil(u1 * surf->w)) + 1);
+        // The picture's rows the cell shows, and its columns taken generously.
+        const auto [x0, x1] = generousSpan(a.tex_coord.x, bx.tex_coord.x, surf->w);
         // The v of the cell's top and bottom edges on screen (either may be the larger: a flipped sprite).
         const bool aOnTop = a.position.y <= by.position.y;
         const float vTop = aOnTop ? a.tex_coord.y : by.tex_coord.y, vBottom = aOnTop ? by.tex_coord.y : a.tex_coord.y;
@@ -293,16 +294,17 @@ struct SceneDrawer::Impl {
         };
         auto same = [](SDL_Color p, SDL_Color q) { return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a; };
         // Rows of one colour running together are filled as one band.
+        SDL_Color c = colourOfRow(0), next{};
         for (int j = 0; j < to.h;) {
-            const SDL_Color c = colourOfRow(j);
             int end = j + 1;
-            while (end < to.h && same(colourOfRow(end), c)) ++end;
+            while (end < to.h && same(next = colourOfRow(end), c)) ++end;
             // A band drawn whole over what lies below looks the same copied as blended.
             SDL_SetRenderDrawBlendMode(renderer, c.a == 255 ? SDL_BLENDMODE_NONE : batchBlend);
             SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, c.a);
             const SDL_Rect band{to.x, to.y + j, to.w, end - j};
             SDL_RenderFillRect(renderer, &band);
             j = end;
+            c = next;
         }
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         ++stats->batches;

@@ -177,14 +177,20 @@ bool Picture::opaque() {
     return opaque_ == 1;
 }
 
+SDL_Surface* Picture::pixelsHolding(SDL_Rect part) {
+    SDL_Surface* s = surface();
+    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || part.w <= 0 || part.h <= 0 || part.x < 0 ||
+        part.y < 0 || part.x + part.w > s->w || part.y + part.h > s->h)
+        return nullptr;
+    return s;
+}
+
 std::optional<SDL_Color> Picture::oneColourIn(SDL_Rect part) {
     auto key = std::make_tuple(part.x, part.y, part.w, part.h);
     if (auto it = oneColour_.find(key); it != oneColour_.end()) return it->second;
     std::optional<SDL_Color>& found = oneColour_[key];
-    SDL_Surface* s = surface();
-    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || part.w <= 0 || part.h <= 0 || part.x < 0 ||
-        part.y < 0 || part.x + part.w > s->w || part.y + part.h > s->h)
-        return found;
+    SDL_Surface* s = pixelsHolding(part);
+    if (!s) return found;
     const auto* first = static_cast<const Uint8*>(s->pixels) + part.y * s->pitch + part.x * 4;
     for (int y = part.y; y < part.y + part.h; ++y) {
         const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
@@ -199,10 +205,8 @@ const std::vector<SDL_Color>* Picture::rowColoursIn(SDL_Rect part) {
     auto key = std::make_tuple(part.x, part.y, part.w, part.h);
     if (auto it = rowColours_.find(key); it != rowColours_.end()) return it->second ? &*it->second : nullptr;
     std::optional<std::vector<SDL_Color>>& found = rowColours_[key];
-    SDL_Surface* s = surface();
-    if (!s || s->format->format != SDL_PIXELFORMAT_RGBA32 || part.w <= 0 || part.h <= 0 || part.x < 0 ||
-        part.y < 0 || part.x + part.w > s->w || part.y + part.h > s->h)
-        return nullptr;
+    SDL_Surface* s = pixelsHolding(part);
+    if (!s) return nullptr;
     std::vector<SDL_Color> rows;
     rows.reserve(static_cast<size_t>(part.h));
     for (int y = part.y; y < part.y + part.h; ++y) {

@@ -16,12 +16,12 @@
 #include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <optional>
-#include <tuple>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "platform/assets/assets.h"
@@ -72,6 +72,8 @@ public:
 
 private:
     enum class State { Waiting, Making, Made };
+    // The pixels in SDL_PIXELFORMAT_RGBA32 when they hold all of `part`, else null.
+    SDL_Surface* pixelsHolding(SDL_Rect part);
     // With the lock held and the picture waiting: makes the pixels, the
     // lock let go meanwhile.
     void makeHere(std::unique_lock<std::mutex>& lock);

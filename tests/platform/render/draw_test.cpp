@@ -160,21 +160,17 @@ TEST_F(DrawTest, FlipsAndFollowsTheCamera) {
                          "shade": {"size": [200, 100], "gradient": {"direction": "vertical", "from": "#FF0000", "to": "#0000FF"}}}})";
     Assets::setContentDir(dir.string());
     camera({5, 0, -10});
+    auto picture = [&](const char* name, const char* shape, Vec3 at) {
+        auto* r = s.world().createObject(name)->addComponent<SpriteRenderer>();
+        r->sprite = Assets::sprite(shape);
+        r->transform().setLocalPosition(at);
+        return r;
+    };
     // Shaded top to bottom (drawn band by band without a GPU), upright and upside down.
-    auto* shade = s.world().createObject("Shade")->addComponent<SpriteRenderer>();
-    shade->sprite = Assets::sprite("shape:shade");
-    shade->transform().setLocalPosition({7, 2, 0});
-    auto* upsideDown = s.world().createObject("Upside down")->addComponent<SpriteRenderer>();
-    upsideDown->sprite = Assets::sprite("shape:shade");
-    upsideDown->transform().setLocalPosition({7, -2, 0});
-    upsideDown->flipY = true;
-    auto* plain = s.world().createObject("Plain")->addComponent<SpriteRenderer>();
-    plain->sprite = Assets::sprite("shape:band");
-    plain->transform().setLocalPosition({3, 2, 0});
-    auto* flipped = s.world().createObject("Flipped")->addComponent<SpriteRenderer>();
-    flipped->sprite = Assets::sprite("shape:band");
-    flipped->transform().setLocalPosition({3, -2, 0});
-    flipped->flipX = true;
+    picture("Shade", "shape:shade", {7, 2, 0});
+    picture("Upside down", "shape:shade", {7, -2, 0})->flipY = true;
+    picture("Plain", "shape:band", {3, 2, 0});
+    picture("Flipped", "shape:band", {3, -2, 0})->flipX = true;
     Image img = frame();
     Vec2 cam{5, 0};
     expectColour(img, {2.1f, 2}, 243, 0, 12, "the band's red end", cam);
