@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <limits>
 
@@ -274,12 +275,16 @@ int main(int argc, char** argv) {
     // Runs that step fixed frames time the adverts by them too, so a script
     // (the monkey's among them) replays the same.
     ads::HouseWorker::useFrameClock(opt.headless || script);
-    // A run with a window opens it, and the sound device, after the first
-    // scene is loaded: the scene's pictures and music are read or made
-    // meanwhile, on their own threads.
+    // A run with a window starts the picture makers and the synthesizer
+    // before the first scene loads, so its pictures and music are made on
+    // their own threads meanwhile, and reads the libraries of shapes, sounds
+    // and animations while the game's world is made; the window opens while
+    // the scene loads, and the sound device after the first frame.
+    std::vector<std::future<void>> librariesRead;
     if (!opt.headless && opt.monkeySeconds <= 0) {
         render::startPictureMakers();
         Audio::expectDevice();
+        librariesRead = Assets::readLibrariesAhead();
     }
     std::unique_ptr<World> owned = makeGameWorld();
     World& world = *owned;
@@ -296,7 +301,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pebblestreet: %s\n", error.c_str());
         return 2;
     }
-    if (!world.loadSceneNow(scene)) {
+    // A run with a window opens it and its renderer on this thread while the
+    // first scene loads on a loader thread: on a phone, making the window's
+    // surface and graphics context takes as long as the load or longer.
+    const bool windowed = !opt.headless && opt.monkeySeconds <= 0;
+    std::unique_ptr<Presentation> window;
+    std::string windowError;
+    bool loaded = false;
+    if (windowed) {
+        std::future<bool> loading = std::async(std::launch::async, [&] { return world.loadSceneNow(scene); });
+        WindowOptions wo;
+        wo.width = opt.width;
+        wo.height = opt.height;
+        window = Presentation::create(wo, &windowError);
+        loaded = loading.get();
+    } else {
+        loaded = world.loadSceneNow(scene);
+    }
+    if (!loaded) {
         std::fprintf(stderr, "pebblestreet: the scene \"%s\" could not be loaded (see the log above)\n", scene.c_str());
         return 1;
     }
@@ -318,12 +340,8 @@ int main(int argc, char** argv) {
         return writeAtExit(world, opt) ? 0 : 1;
     }
 
-    WindowOptions wo;
-    wo.width = opt.width;
-    wo.height = opt.height;
-    auto window = Presentation::create(wo, &error);
     if (!window) {
-        std::fprintf(stderr, "pebblestreet: cannot open the window: %s\n", error.c_str());
+        std::fprintf(stderr, "pebblestreet: cannot open the window: %s\n", windowError.c_str());
         return 1;
     }
     // Scripted fingers replace the mouse and touch screen; the window still

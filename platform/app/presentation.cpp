@@ -137,8 +137,6 @@ std::unique_ptr<Presentation> Presentation::create(const WindowOptions& o, std::
     SDL_AddEventWatch(&Impl::onEvent, impl.get());
     Log::info("window: " + std::to_string(o.width) + "x" + std::to_string(o.height) + " with the " +
               impl->name + " renderer" + (impl->vsync ? " (vsync)" : ""));
-    GameArea a = impl->area();
-    Screen::setSize(a.w, a.h);
     return std::unique_ptr<Presentation>(new Presentation(std::move(impl)));
 }
 
@@ -149,6 +147,10 @@ void Presentation::attach(World& world, bool readInput) {
         Log::error("the window cannot show a World without the engine systems (registerEngineSystems)");
         return;
     }
+    // The screen's size is the World's to read from here on (the window may
+    // have been opened while a scene was loading on another thread).
+    GameArea a = impl_->area();
+    Screen::setSize(a.w, a.h);
     impl_->world = &world;
     impl_->readInput = readInput;
     draw->setPresentation(this);

@@ -35,7 +35,9 @@ struct WindowOptions {
 
 class Presentation {
 public:
-    // Opens the window; null and a one-line reason on failure.
+    // Opens the window; null and a one-line reason on failure. It touches no
+    // World and no game state (the screen's size is set by attach), so a
+    // scene may load on another thread meanwhile.
     static std::unique_ptr<Presentation> create(const WindowOptions& options, std::string* error = nullptr);
     ~Presentation();
     Presentation(const Presentation&) = delete;

@@ -1,5 +1,6 @@
 // The animation clips that Assets::animation serves by name: every clip file
 // of the content folder, read on first use, and clips added from text.
+#include <mutex>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -41,6 +42,9 @@ size_t addClips(const std::optional<ContentDoc>& doc, const std::string& error) 
 // file's label is its path under the content folder ("animations/rigs.json").
 void readFilesOnce() {
     Library& lib = library();
+    // The library may be being read ahead on another thread: wait for it.
+    static std::mutex reading;
+    std::lock_guard hold(reading);
     if (lib.filesRead) return;
     lib.filesRead = true;
     const auto files = assets_detail::libraryFiles(Assets::contentDir(), "animations", false);
@@ -69,6 +73,8 @@ AnimationClipPtr Assets::animation(std::string_view name) {
     lib.clips.emplace(std::string(name), missing);
     return missing;
 }
+
+void Assets::detail::readAnimationLibrary() { readFilesOnce(); }
 
 void Assets::detail::clearAnimations() { library() = Library{}; }
 

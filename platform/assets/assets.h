@@ -15,6 +15,7 @@
 // Sound names: "sounds/x.wav" or ".ogg" files, or "synth:NAME" declared in
 // content/sounds.json. Animation clips: "NAME" declared in
 // content/animations.json.
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,7 +81,16 @@ SpritePtr sprite(std::string_view name);
 AudioClipPtr clip(std::string_view name);
 AnimationClipPtr animation(std::string_view name);
 void clearCache();
+// Starts reading the content folder's libraries of shapes, sounds and
+// animations, each on a thread of its own, so that the first scene's load
+// finds them read (a first use meanwhile waits for its library). Keep what
+// it returns while they may be read: letting go of it waits for them.
+std::vector<std::future<void>> readLibrariesAhead();
 namespace detail {
+// The libraries, read once (the first caller reads, the others wait).
+void readShapeLibrary();
+void readSoundLibrary();
+void readAnimationLibrary();
 // Each kind of asset empties its own cache (pictures.cpp, sounds.cpp,
 // animations.cpp); clearCache() calls all three.
 void clearPictures();

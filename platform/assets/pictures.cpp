@@ -3,6 +3,7 @@
 // first wanted, ahead of drawing on the picture makers' threads once a
 // window draws (see sdl_picture.h), so loading a scene never waits for them
 // and tests and tools never need a window.
+#include <mutex>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
@@ -149,6 +150,9 @@ SpritePtr loadEmoji(const std::string& name) {
 
 void loadShapeDeclarations() {
     auto& c = cache();
+    // The library may be being read ahead on another thread: wait for it.
+    static std::mutex reading;
+    std::lock_guard hold(reading);
     if (c.shapesLoaded) return;
     c.shapesLoaded = true;
     // content/shapes.json, then every .json file of content/shapes/ in name
@@ -219,6 +223,8 @@ SpritePtr sprite(std::string_view name) {
 }
 
 namespace detail {
+void readShapeLibrary() { loadShapeDeclarations(); }
+
 void clearPictures() {
     auto& c = cache();
     c.sprites.clear();

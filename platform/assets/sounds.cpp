@@ -5,6 +5,7 @@
 // "sounds/x.wav" / "sounds/x.ogg" files.
 // A clip's length is known without a sound device: synthesized clips count
 // their samples, files are measured from their headers.
+#include <mutex>
 #include <SDL.h>
 
 #include <algorithm>
@@ -45,6 +46,9 @@ SoundCache& cache() {
 // once; the first file keeps it.
 const ContentDoc* library(std::string_view name, std::string& error) {
     SoundCache& c = cache();
+    // The library may be being read ahead on another thread: wait for it.
+    static std::mutex reading;
+    std::lock_guard hold(reading);
     if (c.libraryDir != contentDir() || !c.loaded) {
         c.libraries.clear();
         c.declaredIn.clear();
@@ -168,6 +172,11 @@ AudioClipPtr clip(std::string_view name) {
 }
 
 namespace detail {
+void readSoundLibrary() {
+    std::string unused;
+    library("", unused);
+}
+
 void clearSounds() {
     SoundCache& c = cache();
     c.clips.clear();

@@ -1,6 +1,7 @@
 #include "platform/core/log.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace pb::Log {
 namespace {
@@ -8,6 +9,13 @@ LogLevel g_print = LogLevel::Info;
 std::vector<LogLine>& lines() {
     static std::vector<LogLine> l;
     return l;
+}
+// Lines may come from the loader, the picture makers and the synthesizer
+// while the main thread opens the window: one line at a time. Never
+// destroyed, as a maker finishing while the program ends may still log.
+std::mutex& lock() {
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 constexpr size_t kMaxRecorded = 10000;
 const char* name(LogLevel l) {
@@ -22,6 +30,7 @@ const char* name(LogLevel l) {
 }  // namespace
 
 void write(LogLevel level, std::string text) {
+    std::lock_guard hold(lock());
     if (level >= g_print) std::fprintf(stderr, "[%s] %s\n", name(level), text.c_str());
     auto& l = lines();
     if (l.size() >= kMaxRecorded) l.erase(l.begin(), l.begin() + kMaxRecorded / 2);
@@ -29,8 +38,12 @@ void write(LogLevel level, std::string text) {
 }
 void setPrintLevel(LogLevel level) { g_print = level; }
 const std::vector<LogLine>& recorded() { return lines(); }
-void clearRecorded() { lines().clear(); }
+void clearRecorded() {
+    std::lock_guard hold(lock());
+    lines().clear();
+}
 bool contains(const std::string& needle) {
+    std::lock_guard hold(lock());
     for (auto& l : lines())
         if (l.text.find(needle) != std::string::npos) return true;
     return false;

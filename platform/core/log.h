@@ -21,7 +21,9 @@ inline void warning(std::string t) { write(LogLevel::Warning, std::move(t)); }
 inline void error(std::string t) { write(LogLevel::Error, std::move(t)); }
 // Lines at or above this level are printed to stderr (default: Info).
 void setPrintLevel(LogLevel level);
-// Every line written since the last clear (kept for tests and diagnostics).
+// Lines may be written from any thread. Every line written since the last
+// clear (kept for tests and diagnostics); read it while no other thread
+// writes.
 const std::vector<LogLine>& recorded();
 void clearRecorded();
 bool contains(const std::string& needle);
