@@ -329,19 +329,28 @@ std::vector<SceneFigures> measureScenes(const Options& opt) {
 
 // The figures of the whole game, read from the benchmarks that measure them.
 struct GameFigures {
-    std::optional<double> bareStart, gameStart;  // seconds
+    // Seconds to the first drawn frame: in a window on an X display (judged,
+    // when there is one), and on the offscreen driver with the software
+    // renderer (judged only without a display).
+    std::optional<double> bareStart, gameStart, bareStartOffscreen, gameStartOffscreen;
     std::vector<double> engineDraw, bareDraw, drawRatio;
+    bool startInWindow() const { return bareStart.has_value(); }
     std::optional<double> startRatio() const {
-        if (!bareStart || !gameStart || *bareStart <= 0) return std::nullopt;
-        return *gameStart / *bareStart;
+        return startInWindow() ? ratio(gameStart, bareStart) : ratio(gameStartOffscreen, bareStartOffscreen);
+    }
+    static std::optional<double> ratio(std::optional<double> game, std::optional<double> bare) {
+        if (!bare || !game || *bare <= 0) return std::nullopt;
+        return *game / *bare;
     }
 };
 
 GameFigures measureGame() {
     GameFigures g;
     if (auto startup = output({PEBBLE_BENCH_STARTUP})) {
-        g.bareStart = figureAfter(*startup, "bare SDL program");
-        g.gameStart = figureAfter(*startup, "pebblestreet --frames 1");
+        g.bareStart = figureAfter(*startup, "bare SDL program [window]");
+        g.gameStart = figureAfter(*startup, "pebblestreet --frames 1 [window]:");
+        g.bareStartOffscreen = figureAfter(*startup, "bare SDL program [offscreen]");
+        g.gameStartOffscreen = figureAfter(*startup, "pebblestreet --frames 1 [offscreen]:");
     }
     for (int i = 0; i < kDrawRuns; ++i) {
         auto draw = output({PEBBLE_BENCH_DRAW, kDrawFrames});
@@ -378,12 +387,20 @@ void printScenes(const Options& opt, const std::vector<SceneFigures>& scenes) {
 }
 
 void printGame(const GameFigures& g) {
-    if (auto ratio = g.startRatio())
+    if (auto ratio = GameFigures::ratio(g.gameStart, g.bareStart))
         std::printf(
-            "start to the menu's first drawn frame: pebblestreet %.3f s, bare SDL program %.3f s (%.2fx)\n",
+            "start to the menu's first drawn frame, in a window (x11, the renderer both pick): pebblestreet %.3f s, "
+            "bare SDL program %.3f s (%.2fx)\n",
             *g.gameStart, *g.bareStart, *ratio);
     else
-        std::printf("start to the menu's first drawn frame: bench_startup gave no figures\n");
+        std::printf("start to the menu's first drawn frame, in a window: no X display (scripts/figures starts one)\n");
+    if (auto ratio = GameFigures::ratio(g.gameStartOffscreen, g.bareStartOffscreen))
+        std::printf(
+            "start to the menu's first drawn frame, without a display (offscreen, software renderer): pebblestreet "
+            "%.3f s, bare SDL program %.3f s (%.2fx%s)\n",
+            *g.gameStartOffscreen, *g.bareStartOffscreen, *ratio, g.startInWindow() ? ", not judged" : "");
+    else
+        std::printf("start to the menu's first drawn frame, without a display: bench_startup gave no figures\n");
     if (!g.drawRatio.empty())
         std::printf(
             "drawing 2,000 sprites: engine %.2f ms, bare SDL_RenderGeometry loop %.2f ms (%.2fx, median of "
@@ -432,7 +449,9 @@ int printGoals(const std::vector<SceneFigures>& scenes, const GameFigures& g) {
     goal("the engine's drawing within 1.1x the bare loop", draw, kDrawGoal + 1e-9, "%.2fx%s", nullptr);
     goal("every scene's first load under 100 ms", of(load, &SceneFigures::cold), kLoadGoalMs,
          "slowest %.1f ms (%s)", load);
-    goal("the start within 1.3x the bare SDL program", g.startRatio(), kStartGoal + 1e-9, "%.2fx%s", nullptr);
+    goal(g.startInWindow() ? "the start within 1.3x the bare SDL program (in a window)"
+                           : "the start within 1.3x the bare SDL program (offscreen)",
+         g.startRatio(), kStartGoal + 1e-9, "%.2fx%s", nullptr);
     goal("every scene's peak memory under 150 MB", of(memory, &SceneFigures::peakMb), kMemoryGoalMb,
          "largest %.1f MB (%s)", memory);
     return !known ? 1 : met ? 0 : 2;

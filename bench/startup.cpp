@@ -8,10 +8,18 @@
 // sound device (SDL's dummy driver lets its sound thread finish the buffer it
 // sleeps on and then sleep two more: 46 to 69 ms of both) and the game's
 // tidying up.
-// Both use the same drivers (SDL_VIDEODRIVER=offscreen and SDL_AUDIODRIVER=dummy
-// unless the environment sets them). The game's turns share one fresh data
-// folder: the first is a first start (nothing in the data folder's caches of
-// pictures and sounds yet), printed apart; the medians are of them all.
+// Both programs are measured twice, with the same drivers each time:
+//  - in a window on the X display of DISPLAY (SDL's x11 driver and the
+//    renderer both pick there, OpenGL), when there is one: a window and a
+//    graphics context to make, as on a phone; the target is judged here;
+//  - without a display (SDL's offscreen driver, the software renderer): the
+//    first frame of the menu is then drawn by the CPU, which the bare
+//    program, clearing its window, never does.
+// SDL_VIDEODRIVER in the environment measures that driver alone (judged).
+// Sound on SDL_AUDIODRIVER, else the dummy driver. The game's turns share one
+// fresh data folder: the first is a first start (nothing in the data
+// folder's caches of pictures and sounds yet), printed apart; the medians
+// are of them all.
 // Usage: bench_startup [RUNS]   (bench_startup --bare is the bare program)
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -24,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,39 +109,86 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+struct Medians {
+    double bareFirst = 0, gameFirst = 0, gameFirstStart = 0, bareEnd = 0, gameEnd = 0, gameEndStart = 0;
+};
+
+// Both programs `runs` times each, taking turns, on the video driver
+// `video`; nothing when either could not run there.
+std::optional<Medians> measure(const char* self, const std::string& video, int runs) {
+    setenv("SDL_VIDEODRIVER", video.c_str(), 1);
+    auto data = std::filesystem::temp_directory_path() / "pebble-bench-startup";
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(data);
+    std::vector<double> gameFirst, gameEnd, bareFirst, bareEnd;
+    for (int i = 0; i < runs; ++i) {
+        const Run bareRun = run({self, "--bare"});
+        const Run gameRun = run({PEBBLE_GAME_BINARY, "--frames", "1", "--data-dir", data.string()});
+        if (bareRun.end < 0 || gameRun.end < 0) {
+            std::fprintf(stderr, "bench_startup: %s did not run on SDL's %s driver\n",
+                         bareRun.end < 0 ? "the bare program" : "the game", video.c_str());
+            std::filesystem::remove_all(data);
+            return std::nullopt;
+        }
+        bareFirst.push_back(bareRun.firstFrame), bareEnd.push_back(bareRun.end);
+        gameFirst.push_back(gameRun.firstFrame), gameEnd.push_back(gameRun.end);
+    }
+    std::filesystem::remove_all(data);
+    return Medians{median(bareFirst), median(gameFirst), gameFirst.front(),
+                   median(bareEnd),   median(gameEnd),   gameEnd.front()};
+}
+
+// One driver's figures; `tag` ends each figure's label, so that a reader of
+// this output tells the drivers apart.
+void print(const Medians& m, const std::string& tag, bool judged) {
+    const double ratio = m.gameFirst / m.bareFirst;
+    std::printf("  bare SDL program %s (window 1280x723, renderer, mixer, one frame): %.3f s\n", tag.c_str(),
+                m.bareFirst);
+    std::printf("  pebblestreet --frames 1 %s:                                     %.3f s\n", tag.c_str(),
+                m.gameFirst);
+    std::printf("  pebblestreet --frames 1 %s, its first start (empty caches):     %.3f s\n", tag.c_str(),
+                m.gameFirstStart);
+    if (judged)
+        std::printf("  ratio %.2fx (target at most %.1fx: %s)\n", ratio, kTarget, ratio <= kTarget ? "met" : "MISSED");
+    else
+        std::printf("  ratio %.2fx (not judged: the CPU draws the menu's first frame, the bare program only clears)\n",
+                    ratio);
+    std::printf("  to the end (closing the sound device and tidying up): the bare program %.3f s, the game %.3f s "
+                "(its first start %.3f s): %.2fx\n",
+                m.bareEnd, m.gameEnd, m.gameEndStart, m.gameEnd / m.bareEnd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--bare") return bare();
     bench::printBuild("bench_startup");
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
-    setenv("SDL_VIDEODRIVER", std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "offscreen",
-           1);
     setenv("SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy", 1);
-    auto data = std::filesystem::temp_directory_path() / "pebble-bench-startup";
-    std::filesystem::remove_all(data);
-    std::filesystem::create_directories(data);
-    std::vector<double> gameFirst, gameEnd, bareFirst, bareEnd;
-    for (int i = 0; i < runs; ++i) {
-        const Run bareRun = run({argv[0], "--bare"});
-        const Run gameRun = run({PEBBLE_GAME_BINARY, "--frames", "1", "--data-dir", data.string()});
-        if (bareRun.end < 0 || gameRun.end < 0) {
-            std::fprintf(stderr, "bench_startup: %s did not run\n", bareRun.end < 0 ? "the bare program" : "the game");
-            return 1;
-        }
-        bareFirst.push_back(bareRun.firstFrame), bareEnd.push_back(bareRun.end);
-        gameFirst.push_back(gameRun.firstFrame), gameEnd.push_back(gameRun.end);
+    std::printf("start to the first drawn frame, medians of %d turns each (audio %s):\n", runs,
+                std::getenv("SDL_AUDIODRIVER"));
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) {
+        const std::string video = chosen;
+        auto m = measure(argv[0], video, runs);
+        if (!m) return 1;
+        std::printf(" on SDL's %s video driver:\n", video.c_str());
+        print(*m, "[" + video + "]", true);
+        return 0;
     }
-    std::filesystem::remove_all(data);
-    const double gf = median(gameFirst), bf = median(bareFirst), ge = median(gameEnd), be = median(bareEnd);
-    std::printf("start to the first drawn frame, medians of %d turns each (video %s, audio %s):\n", runs,
-                std::getenv("SDL_VIDEODRIVER"), std::getenv("SDL_AUDIODRIVER"));
-    std::printf("  bare SDL program (window 1280x723, renderer, mixer, one frame): %.3f s\n", bf);
-    std::printf("  pebblestreet --frames 1:                                      %.3f s\n", gf);
-    std::printf("  pebblestreet --frames 1, its first start (empty caches):      %.3f s\n", gameFirst.front());
-    std::printf("  ratio %.2fx (target at most %.1fx: %s)\n", gf / bf, kTarget, gf / bf <= kTarget ? "met" : "MISSED");
-    std::printf("start to the end (adds closing the sound device and tidying up):\n");
-    std::printf("  the bare program %.3f s, the game %.3f s (its first start %.3f s): %.2fx\n", be, ge,
-                gameEnd.front(), ge / be);
+    const char* display = std::getenv("DISPLAY");
+    std::optional<Medians> window;
+    if (display && *display) {
+        window = measure(argv[0], "x11", runs);
+        if (window) {
+            std::printf(" in a window on the X display %s (x11 driver, the renderer both pick there):\n", display);
+            print(*window, "[window]", true);
+        }
+    } else {
+        std::printf(" in a window: no X display (DISPLAY is not set; scripts/figures starts one with xvfb-run)\n");
+    }
+    auto offscreen = measure(argv[0], "offscreen", runs);
+    if (!offscreen) return 1;
+    std::printf(" without a display (offscreen driver, software renderer):\n");
+    print(*offscreen, "[offscreen]", !window);
     return 0;
 }

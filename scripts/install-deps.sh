@@ -15,6 +15,10 @@ if [ "${1:-}" = "--test" ]; then
   # fuzz the save reader with clang's libFuzzer and look at screenshots.
   PACKAGES+=(clang libclang-rt-dev mono-mcs mono-runtime imagemagick)
 fi
+if [ "${1:-}" = "--figures" ]; then
+  # The table of figures measures the start in a window on a virtual display.
+  PACKAGES+=(xvfb xauth)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

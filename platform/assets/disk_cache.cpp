@@ -3,7 +3,12 @@
 // Lengths and the checksum are 64-bit little-endian numbers.
 #include "platform/assets/disk_cache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -28,42 +33,70 @@ uint64_t fnv1a(std::string_view s) {
 }
 
 // A checksum that reads eight bytes at a time (the contents run to
-// megabytes, read on every start).
-uint64_t checksum(std::string_view description, std::string_view bytes) {
-    uint64_t h = fnv1a(description) ^ (bytes.size() * 0x9E3779B97F4A7C15ull);
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, bytes.data() + i, 8);
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 29;
+// megabytes, read on every start), fed in pieces as they are read: the same
+// sum whatever the pieces.
+class Checksum {
+public:
+    Checksum(std::string_view description, uint64_t length)
+        : h_(fnv1a(description) ^ (length * 0x9E3779B97F4A7C15ull)) {}
+    void add(const char* p, size_t n) {
+        for (; pending_ > 0 && pending_ < 8 && n > 0; --n) word_[pending_++] = *p++;
+        if (pending_ == 8) {
+            mix(word_);
+            pending_ = 0;
+        }
+        for (; n >= 8; p += 8, n -= 8) mix(p);
+        for (; n > 0; --n) word_[pending_++] = *p++;
     }
-    for (; i < bytes.size(); ++i) h = (h ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
-    return h;
+    uint64_t sum() const {
+        uint64_t h = h_;
+        for (size_t i = 0; i < pending_; ++i) h = (h ^ static_cast<unsigned char>(word_[i])) * 1099511628211ull;
+        return h;
+    }
+
+private:
+    void mix(const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h_ = (h_ ^ w) * 0xFF51AFD7ED558CCDull;
+        h_ ^= h_ >> 29;
+    }
+    uint64_t h_;
+    char word_[8] = {};
+    size_t pending_ = 0;
+};
+
+uint64_t checksum(std::string_view description, std::string_view bytes) {
+    Checksum sum(description, bytes.size());
+    sum.add(bytes.data(), bytes.size());
+    return sum.sum();
 }
 
 void putNumber(std::string& out, uint64_t v) {
     for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-bool getNumber(std::string_view in, size_t at, uint64_t& v) {
-    if (at > in.size() || in.size() - at < 8) return false;
-    v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(in[at + i]);
+uint64_t numberAt(const char* p) {
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(p[i]);
+    return v;
+}
+
+// Reads exactly `n` bytes; false at the file's end or on an error.
+bool readFully(int fd, char* to, size_t n) {
+    while (n > 0) {
+        const ssize_t got = ::read(fd, to, n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        to += got, n -= static_cast<size_t>(got);
+    }
     return true;
 }
 
-std::optional<std::string> readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) return std::nullopt;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size)) return std::nullopt;
-    return bytes;
-}
+struct FileCloser {
+    int fd;
+    ~FileCloser() { ::close(fd); }
+};
 
 }  // namespace
 
@@ -79,30 +112,54 @@ std::string pathFor(const std::string& folder, std::string_view description) {
     return (std::filesystem::path(folder) / name).string();
 }
 
-std::optional<std::string> read(const std::string& folder, std::string_view description) {
-    if (folder.empty()) return std::nullopt;
+bool readInto(const std::string& folder, std::string_view description, size_t headBytes, const Place& place) {
+    if (folder.empty()) return false;
     const std::string path = pathFor(folder, description);
-    std::optional<std::string> file = readAll(path);
-    if (!file) return std::nullopt;
-    std::string_view in = *file;
-    uint64_t descLen = 0, bodyLen = 0, sum = 0;
-    bool whole = in.size() >= kHeader && std::memcmp(in.data(), kMagic, sizeof kMagic) == 0 &&
-                 getNumber(in, sizeof kMagic, descLen) && descLen <= in.size() - kHeader &&
-                 getNumber(in, kHeader + descLen, bodyLen) && getNumber(in, kHeader + descLen + 8, sum);
-    const size_t bodyAt = kHeader + static_cast<size_t>(descLen) + 16;
-    whole = whole && bodyAt <= in.size() && bodyLen == in.size() - bodyAt;
-    if (whole && in.substr(kHeader, descLen) != description)
-        return std::nullopt;  // another description's file
-    std::string_view body = whole ? in.substr(bodyAt) : std::string_view{};
-    if (!whole || checksum(description, body) != sum) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    FileCloser closer{fd};
+    auto damaged = [&] {
         std::error_code ec;
-        std::filesystem::remove(path, ec);  // damaged: made again and stored afresh
+        std::filesystem::remove(path, ec);  // made again and stored afresh
+        return false;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) return false;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    // The magic and the description's length, the description, the
+    // contents' length and sum: all there, and the contents run to the end.
+    char fixed[kHeader];
+    if (size < kHeader || !readFully(fd, fixed, kHeader) || std::memcmp(fixed, kMagic, sizeof kMagic) != 0)
+        return damaged();
+    const uint64_t descLen = numberAt(fixed + sizeof kMagic);
+    if (descLen > size - kHeader || size - kHeader - descLen < 16) return damaged();
+    std::string stored(static_cast<size_t>(descLen), '\0');
+    char lengths[16];
+    if (!readFully(fd, stored.data(), stored.size()) || !readFully(fd, lengths, sizeof lengths)) return damaged();
+    const uint64_t bodyLen = numberAt(lengths), sum = numberAt(lengths + 8);
+    if (bodyLen != size - kHeader - descLen - 16) return damaged();
+    if (stored != description) return false;  // another description's file
+    if (bodyLen < headBytes) return false;     // not what the caller stores here
+    std::string head(headBytes, '\0');
+    if (!readFully(fd, head.data(), head.size())) return damaged();
+    const size_t rest = static_cast<size_t>(bodyLen - headBytes);
+    char* to = place(head, rest);
+    if (!to) return false;
+    if (!readFully(fd, to, rest)) return damaged();
+    Checksum check(description, bodyLen);
+    check.add(head.data(), head.size());
+    check.add(to, rest);
+    return check.sum() == sum || damaged();
+}
+
+std::optional<std::string> read(const std::string& folder, std::string_view description) {
+    std::string contents;
+    if (!readInto(folder, description, 0, [&](std::string_view, size_t rest) {
+            contents.resize(rest);
+            return contents.data();
+        }))
         return std::nullopt;
-    }
-    // The contents are moved to the front of the bytes read, not copied:
-    // they run to megabytes, and fresh memory costs more than the move.
-    file->erase(0, bodyAt);
-    return file;
+    return contents;
 }
 
 bool write(const std::string& folder, std::string_view description, std::string_view bytes) {

@@ -10,6 +10,8 @@
 // Safe to call from any thread; `folder` is given by the caller (taken on
 // the main thread when the thing is loaded), so nothing here reads the data
 // folder's setting while a test or the game changes it.
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +26,15 @@ std::string folderFor(std::string_view kind);
 // none, they were stored for another description, or the file is damaged
 // (then it is removed).
 std::optional<std::string> read(const std::string& folder, std::string_view description);
+
+// The same, read straight into the caller's memory (a picture's pixels, a
+// sound's samples), with no copy in between: `place(head, rest)` is given
+// the first `headBytes` bytes of the contents and how many follow, and
+// returns where those go (null: they are not wanted, e.g. a head that does
+// not fit them). True when they were read there and their checksum holds;
+// otherwise what `place` was given is to be thrown away.
+using Place = std::function<char*(std::string_view head, size_t rest)>;
+bool readInto(const std::string& folder, std::string_view description, size_t headBytes, const Place& place);
 
 // Stores `bytes` for `description` (written to a file of its own and moved
 // into place, so that a reader never sees half of one). False when it could

@@ -87,9 +87,14 @@ std::shared_ptr<Sprite> missingSprite(std::string name, float w, float h, const 
 std::shared_ptr<render::Picture> madeLaterAndKept(std::string key, std::function<render::SurfacePtr()> make) {
     return render::madeLater(
         [folder = DiskCache::folderFor("pictures"), key = std::move(key), make = std::move(make)] {
-            if (auto bytes = DiskCache::read(folder, key)) {
-                if (auto surf = render::surfaceFromBytes(*bytes)) return surf;
-            }
+            // Read straight into the picture's pixels: the largest run to
+            // megabytes, and the first frame may be waiting for them.
+            render::SurfacePtr kept;
+            if (DiskCache::readInto(folder, key, 8, [&](std::string_view head, size_t rest) -> char* {
+                    kept = render::surfaceToFill(head, rest);
+                    return kept ? static_cast<char*>(kept->pixels) : nullptr;
+                }))
+                return kept;
             render::SurfacePtr made = make();
             if (made) DiskCache::write(folder, key, render::surfaceBytes(*made));
             return made;

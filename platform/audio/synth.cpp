@@ -780,13 +780,15 @@ std::string cacheKey(const Pending::Plan& p) {
 std::vector<int16_t> renderCached(const Pending::Plan& p, const std::string& folder) {
     if (folder.empty()) return renderPlan(p);
     const std::string key = cacheKey(p);
-    if (auto bytes = DiskCache::read(folder, key);
-        bytes && bytes->size() == static_cast<size_t>(p.length) * 2) {
-        std::vector<int16_t> out(static_cast<size_t>(p.length));
-        std::memcpy(out.data(), bytes->data(), bytes->size());
+    // Read straight into the samples (a minute of music is megabytes).
+    std::vector<int16_t> out;
+    if (DiskCache::readInto(folder, key, 0, [&](std::string_view, size_t rest) -> char* {
+            if (rest != static_cast<size_t>(p.length) * sizeof(int16_t)) return nullptr;
+            out.resize(static_cast<size_t>(p.length));
+            return reinterpret_cast<char*>(out.data());
+        }))
         return out;
-    }
-    std::vector<int16_t> out = renderPlan(p);
+    out = renderPlan(p);
     if (!g_quitting)
         DiskCache::write(
             folder, key,

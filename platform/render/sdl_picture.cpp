@@ -253,19 +253,17 @@ std::string surfaceBytes(const SDL_Surface& s) {
     return out;
 }
 
-SurfacePtr surfaceFromBytes(std::string_view bytes) {
+SurfacePtr surfaceToFill(std::string_view head, size_t pixelBytes) {
     uint32_t size[2] = {0, 0};
-    if (bytes.size() < 8) return nullptr;
-    std::memcpy(size, bytes.data(), 8);
+    if (head.size() != 8) return nullptr;
+    std::memcpy(size, head.data(), 8);
     if (size[0] < 1 || size[1] < 1 || size[0] > 16384 || size[1] > 16384 ||
-        bytes.size() != 8 + static_cast<size_t>(size[0]) * size[1] * 4)
+        pixelBytes != static_cast<size_t>(size[0]) * size[1] * 4)
         return nullptr;
-    const int w = static_cast<int>(size[0]), h = static_cast<int>(size[1]);
-    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
-    if (!s) return nullptr;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(static_cast<Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch,
-                    bytes.data() + 8 + static_cast<size_t>(y) * w * 4, static_cast<size_t>(w) * 4);
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(size[0]), static_cast<int>(size[1]), 32,
+                                                SDL_PIXELFORMAT_RGBA32));
+    // Its rows one after another, as the bytes hold them.
+    if (!s || s->pitch != s->w * 4) return nullptr;
     return s;
 }
 

@@ -117,9 +117,11 @@ SurfacePtr checkerSurface(int w, int h);
 SurfacePtr discSurface(int size);
 // Converts any surface to RGBA32 and frees the original (null in, null out).
 SurfacePtr toRgba(SDL_Surface* s);
-// An RGBA32 surface as bytes (its width and height, then its rows) and back;
-// null from bytes that do not make a whole surface.
+// An RGBA32 surface as bytes (its width and height, then its rows), and a
+// surface to read such bytes back into: `head` is their first 8 bytes, and
+// `pixelBytes` how many follow; null when they do not make a whole surface.
+// Its pixels take the rows as they are.
 std::string surfaceBytes(const SDL_Surface& s);
-SurfacePtr surfaceFromBytes(std::string_view bytes);
+SurfacePtr surfaceToFill(std::string_view head, size_t pixelBytes);
 
 }  // namespace pb::render

@@ -48,6 +48,31 @@ TEST(DiskCache, GivesBackWhatWasStoredForTheSameDescriptionOnly) {
     EXPECT_FALSE(DiskCache::write("", "red box", "x")) << "no folder, no cache";
 }
 
+TEST(DiskCache, ReadsStraightIntoTheCallersMemoryAfterItsHead) {
+    test::Scenario s;
+    const std::string folder = DiskCache::folderFor("things");
+    std::string contents(70001, '\0');
+    for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 13 + 1);
+    ASSERT_TRUE(DiskCache::write(folder, "a picture", contents));
+    // Heads of every length around a word of the checksum.
+    for (size_t headBytes : {0u, 5u, 8u, 13u}) {
+        SCOPED_TRACE(headBytes);
+        std::string head, rest;
+        ASSERT_TRUE(DiskCache::readInto(folder, "a picture", headBytes, [&](std::string_view h, size_t n) {
+            head = h;
+            rest.assign(n, '\0');
+            return rest.data();
+        }));
+        EXPECT_EQ(head + rest, contents);
+    }
+    // The caller may turn them down (a head that does not suit it): nothing
+    // is read, and the file is kept for what it is.
+    EXPECT_FALSE(DiskCache::readInto(folder, "a picture", 8, [](std::string_view, size_t) { return nullptr; }));
+    EXPECT_FALSE(DiskCache::readInto(folder, "a picture", contents.size() + 1,
+                                     [](std::string_view, size_t) -> char* { ADD_FAILURE() << "too short"; return nullptr; }));
+    EXPECT_EQ(DiskCache::read(folder, "a picture"), contents);
+}
+
 TEST(DiskCache, ADamagedFileIsRemovedAndStoredAfresh) {
     test::Scenario s;
     const std::string folder = DiskCache::folderFor("things");
@@ -76,6 +101,14 @@ TEST(DiskCache, ADamagedFileIsRemovedAndStoredAfresh) {
     for (const Case& c : cases) {
         setFileBytes(path, c.bytes);
         EXPECT_FALSE(DiskCache::read(folder, description)) << c.what;
+        EXPECT_FALSE(fs::exists(path)) << c.what << ": a damaged file is removed";
+        // Read into the caller's memory after a head, the same.
+        setFileBytes(path, c.bytes);
+        std::string into;
+        EXPECT_FALSE(DiskCache::readInto(folder, description, 8, [&](std::string_view, size_t n) {
+            into.assign(n, '\0');
+            return into.data();
+        })) << c.what;
         EXPECT_FALSE(fs::exists(path)) << c.what << ": a damaged file is removed";
         ASSERT_TRUE(DiskCache::write(folder, description, contents)) << c.what;
         EXPECT_EQ(DiskCache::read(folder, description), contents) << c.what;
