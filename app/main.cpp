@@ -309,6 +309,9 @@ int main(int argc, char** argv) {
     std::string windowError;
     bool loaded = false;
     if (windowed) {
+        // The data folder is found here, once (on a phone, by asking the
+        // system), before the loader's threads ask for it.
+        Files::persistentDataPath();
         std::future<bool> loading = std::async(std::launch::async, [&] { return world.loadSceneNow(scene); });
         WindowOptions wo;
         wo.width = opt.width;

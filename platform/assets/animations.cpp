@@ -1,9 +1,9 @@
 // The animation clips that Assets::animation serves by name: every clip file
 // of the content folder, read on first use, and clips added from text.
-#include <mutex>
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "platform/anim/animation.h"
 #include "platform/assets/assets.h"

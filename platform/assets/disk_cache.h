@@ -8,8 +8,8 @@
 // used, and the caller makes the thing afresh and stores it again.
 //
 // Safe to call from any thread; `folder` is given by the caller (taken on
-// the main thread when the thing is loaded), so nothing here reads the data
-// folder's setting while a test or the game changes it.
+// the loading thread when the thing is loaded), so nothing here reads the
+// data folder's setting while a test or the game changes it.
 #include <cstddef>
 #include <functional>
 #include <optional>

@@ -3,7 +3,6 @@
 // first wanted, ahead of drawing on the picture makers' threads once a
 // window draws (see sdl_picture.h), so loading a scene never waits for them
 // and tests and tools never need a window.
-#include <mutex>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 

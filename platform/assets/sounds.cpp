@@ -5,12 +5,12 @@
 // "sounds/x.wav" / "sounds/x.ogg" files.
 // A clip's length is known without a sound device: synthesized clips count
 // their samples, files are measured from their headers.
-#include <mutex>
 #include <SDL.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <vector>
