@@ -24,3 +24,10 @@ set_tests_properties(app_writes_a_scene_it_can_play PROPERTIES TIMEOUT 120 ENVIR
 add_test(NAME app_playroom_music_is_heard
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/music_smoke.sh $<TARGET_FILE:pebblestreet> ${CMAKE_BINARY_DIR}/music-smoke)
 set_tests_properties(app_playroom_music_is_heard PROPERTIES TIMEOUT 180 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# With a window, the scene loads on a loader thread while the window opens: a
+# scene that cannot be built is still reported, and the run ends with 1.
+add_test(NAME app_window_reports_a_scene_that_cannot_be_loaded
+  COMMAND sh -c "out=$(\"$0\" --scene \"$1\" --frames 3 --data-dir \"$2\" 2>&1); status=$?; echo \"$out\"; [ $status -eq 1 ] && echo \"$out\" | grep -q 'unknown template' && echo \"$out\" | grep -q 'could not be loaded'"
+          $<TARGET_FILE:pebblestreet> ${CMAKE_CURRENT_LIST_DIR}/broken_scene.json ${CMAKE_BINARY_DIR}/broken-scene)
+set_tests_properties(app_window_reports_a_scene_that_cannot_be_loaded PROPERTIES
+  ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ASAN_OPTIONS=detect_leaks=0")
