@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
         auto m = measure(argv[0], video, runs);
         if (!m) return 1;
         std::printf(" on SDL's %s video driver:\n", video.c_str());
-        print(*m, "[" + video + "]", true);
+        const bool virtualDisplay = video == "offscreen" || video == "dummy";
+        print(*m, virtualDisplay ? "[offscreen]" : "[window]", true);
         return 0;
     }
     const char* display = std::getenv("DISPLAY");
