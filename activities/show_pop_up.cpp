@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "camera/camera_controller.h"
+#include "camera/character_bar_controller.h"
 #include "core/interactable.h"
 #include "core/sound_manager.h"
 #include "platform/core/log.h"
@@ -207,8 +208,11 @@ void ShowPopUp::OnTouchBegin() {
     if (!popupOn) {
         // Not while the view is held (the character bar sliding, a thing
         // carried): the bar's slide ends by letting its people be carried,
-        // which would free them under the pop-up's dim.
-        if (!stop && !CameraController::stop) tryOpen();
+        // which would free them under the pop-up's dim. The slide is asked
+        // itself, as a lift during it (the one that pressed the bar's
+        // button, for one) gives the view's lock back early.
+        const bool barSliding = CharacterBarController::instance && CharacterBarController::instance->isSliding();
+        if (!stop && !CameraController::stop && !barSliding) tryOpen();
         return;
     }
     if (stop) return;

@@ -25,6 +25,9 @@ public:
 
     bool isScrollingOff = false;
     bool isCharacterPanelOpen = false;
+    // Opening or closing: its people are made carriable, or put away, when
+    // the slide ends.
+    bool isSliding() const { return sliding; }
     bool isAutoGetStandingPoints = false;
     std::vector<Ref<Transform>> arrayOfStandingPoints;
     float CharacterScalingUpFactor = 0.7f;

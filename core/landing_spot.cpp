@@ -22,6 +22,7 @@
 #include "platform/render/draw_order.h"
 #include "platform/render/renderers.h"
 #include "platform/scene/world.h"
+#include "platform/tween/tween.h"
 #include "platform/ui/ui.h"
 
 namespace pb {
@@ -196,21 +197,26 @@ Picture pictureOf(const GameObject& thing) {
 Drawn standingAt(const Interactable& thing, const Picture& now, Vec3 at);
 Drawn withItsTop(const Drawn& standing, const Picture& now);
 
-// The floor spots that things let go are gliding down to.
+// The spots that things let go are on their way to: on the floor (gliding
+// down on the drag layer), or in a crate or basket (moving into it, already
+// drawn as they will lie there, kept as they will lie).
 struct Reservation {
     Ref<Interactable> thing;
     Vec3 at;
+    std::optional<Drawn> inArea;
 };
 std::vector<Reservation>& reservations() {
     static std::vector<Reservation> all;
     return all;
 }
 
-// A thing on its way down to its spot: let go, still in the air, not taken
-// up again by a finger.
-bool onItsWayDown(const Interactable& t) {
+// A thing on its way to its spot: let go, not taken up again by a finger,
+// and still in the air (on the floor's way) or still moving (into an area).
+bool onItsWay(const Reservation& r) {
+    const Interactable& t = *r.thing;
     if (ItemMover::selectedItem.get() == &t.gameObject()) return false;
     if (!t.isActiveAndEnabled()) return false;
+    if (r.inArea) return Tween::isTweening(t.transform());
     const Picture p = pictureOf(t.gameObject());
     return p.any && p.lowest.layer == SortingLayers::indexOf("Drag_Layer");
 }
@@ -219,22 +225,22 @@ bool onItsWayDown(const Interactable& t) {
 // spots of things that have landed (or went) are dropped.
 std::vector<std::pair<const Interactable*, Drawn>> reservedSpots(const GameObject& self) {
     auto& all = reservations();
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [](const Reservation& r) { return !r.thing || !onItsWayDown(*r.thing); }),
+    all.erase(std::remove_if(all.begin(), all.end(), [](const Reservation& r) { return !r.thing || !onItsWay(r); }),
               all.end());
     std::vector<std::pair<const Interactable*, Drawn>> out;
     for (const Reservation& r : all) {
         if (&r.thing->gameObject() == &self || r.thing->transform().isChildOf(&self.transform())) continue;
-        out.emplace_back(r.thing.get(), standingAt(*r.thing, pictureOf(r.thing->gameObject()), r.at));
+        out.emplace_back(r.thing.get(),
+                         r.inArea ? *r.inArea : standingAt(*r.thing, pictureOf(r.thing->gameObject()), r.at));
     }
     return out;
 }
 
-void reserve(const Interactable& thing, Vec2 spot) {
+void reserve(const Interactable& thing, Vec2 spot, std::optional<Drawn> inArea = std::nullopt) {
     auto& all = reservations();
     all.erase(std::remove_if(all.begin(), all.end(), [&](const Reservation& r) { return r.thing.get() == &thing; }),
               all.end());
-    all.push_back({Ref<Interactable>(const_cast<Interactable*>(&thing)), Vec3(spot.x, spot.y, 0)});
+    all.push_back({Ref<Interactable>(const_cast<Interactable*>(&thing)), Vec3(spot.x, spot.y, 0), inArea});
 }
 
 // Every still renderer that does not belong to `self`, and the things on
@@ -599,6 +605,20 @@ Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float from
 }
 
 Vec2 LandingSpot::areaSpot(const Interactable& thing, const Bounds2& area, Vec2 at) {
+    const Vec2 spot = searchAreaSpot(thing, area, at);
+    // Kept while the thing moves there, as it will lie: the next thing let
+    // go into the area meanwhile does not take the same spot.
+    const Picture now = pictureOf(thing.gameObject());
+    if (now.any) {
+        const Vec2 shift = spot - thing.transform().position().xy();
+        reserve(thing, spot,
+                Drawn{now.lowest, Bounds2(now.box.center + Vec3(shift.x, shift.y, 0), now.box.extents),
+                      &thing.transform()});
+    }
+    return spot;
+}
+
+Vec2 LandingSpot::searchAreaSpot(const Interactable& thing, const Bounds2& area, Vec2 at) {
     const Picture now = pictureOf(thing.gameObject());
     if (!now.any) return at;
     const Vec2 here = thing.transform().position().xy();

@@ -55,8 +55,12 @@ Vec2 searchFloorSpot(const Interactable& thing, float x, float fromY, float lowe
 // of kAreaSearchStep; `at` when there is none. Its picture is taken as it
 // stands now (its size and place in the draw already those of the area),
 // moved to the spot.
+// The spot is kept for the thing while it moves there, so that the next
+// thing let go into the area meanwhile treats it as taken.
 constexpr float kAreaSearchStep = 0.1f;
 Vec2 areaSpot(const Interactable& thing, const Bounds2& area, Vec2 at);
+// The same search, without keeping the spot.
+Vec2 searchAreaSpot(const Interactable& thing, const Bounds2& area, Vec2 at);
 
 // Whether `thing`, set on `point` of the area `area` at the size `size`
 // (its width's scale there) and drawn at `order` on "Default", shows at

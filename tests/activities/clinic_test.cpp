@@ -280,6 +280,33 @@ TEST_F(ClinicRoom, OneHospitalCloseUpAtATimeWhileTheDoorsAndCallButtonsWait) {
     EXPECT_EQ(exam.openPopUp(), &s.get("BuildingLogic/Main Camera/Fever PopUp"));
 }
 
+// The bar's button pressed with a finger: its lift reaches the bar too, which
+// has just begun to slide and to listen to fingers. The lift must not let go
+// of the lock on the view that the slide holds, or a close-up opens during
+// the slide and the slide's end lets the bar's people be carried from under
+// its dim (the monkey, seed 700 from the menu).
+TEST_F(ClinicRoom, TheLiftThatOpensTheCharacterBarKeepsCloseUpsShutWhileItSlides) {
+    ASSERT_TRUE(open("hospital.json"));
+    auto& exam = *s.get("Examination").getComponent<ShowPopUp>();
+    const Vec3 heart = s.get("Room/Heart Chart").getComponent<Collider2D>()->bounds().center;
+    lookAt(heart.x);
+    CharacterBarController& bar = *CharacterBarController::instance;
+    ASSERT_TRUE(bar.characterPanelTransform);
+    const UiRect button = uiVisibleRectOf(bar.characterPanelTransform->gameObject());
+    s.fingerDownScreen(Canvas::canvasToScreen({button.x + button.w / 2, button.y + button.h / 2}));
+    s.step();
+    s.fingerUp();
+    s.step();
+    ASSERT_TRUE(bar.gameObject().activeSelf()) << "the button opens the bar";
+    ASSERT_TRUE(bar.isSliding());
+    const Vec3 chart = s.get("Room/Heart Chart").getComponent<Collider2D>()->bounds().center;
+    s.tap({chart.x, chart.y, 0});
+    EXPECT_FALSE(exam.isPopUpOn()) << "not while the bar slides";
+    s.run(1.f);
+    EXPECT_TRUE(bar.isCharacterPanelOpen);
+    EXPECT_FALSE(CameraController::stop) << "given back when the slide ends";
+}
+
 // A close-up asked for while the character bar slides open waits: the slide
 // ends by letting the bar's people be carried, and under the close-up's dim
 // a press would take one up. Once the bar is open the close-up opens and

@@ -608,6 +608,39 @@ TEST(DropPlacementCases, AThingLetGoOverFoodInACrateRestsBesideItInTheCrate) {
     }
 }
 
+// The second is let go while the first still falls into the crate: the
+// first's spot is taken already, though it is not there yet (market soak
+// seed 59: a glass of milk and a pear on one spot, the milk unseen).
+TEST(DropPlacementCases, TwoThingsLetGoIntoACrateOneWhileTheOtherFallsRestApart) {
+    Scenario s;
+    SceneKit kit(s.world());
+    PlacingObjectData& crate = kit.area("Crate", {0, -2.7f}, {4, 1.2f});
+    crate.isToUseWorldSpace = true;
+    crate.isManualMode = true;
+    crate.sortingOrderOfPlacingObject = DepthRule::sortingOrderAt(-2.7f, 5);
+    Interactable& apple = kit.thing("Apple", {0, -2.7f}, crate.sortingOrderOfPlacingObject, &crate.gameObject());
+    Interactable& milk = kit.thing("Milk", {-5, 2});
+    Interactable& pear = kit.thing("Pear", {5, 2});
+    SceneKit::accepts(milk, crate);
+    SceneKit::accepts(pear, crate);
+    kit.finish();
+    s.step();
+    carryIn(s, milk, {0.1f, 3});  // above the apple: it falls into the crate
+    ASSERT_TRUE(Tween::isTweening(milk.transform())) << "still falling";
+    carryIn(s, pear, {0.1f, -2.6f});  // on the apple
+    s.run(Interactable::kDropSeconds + TouchFeel::kBounceSeconds + 0.1f);
+
+    const std::pair<Interactable*, Interactable*> pairs[] = {{&apple, &milk}, {&apple, &pear}, {&milk, &pear}};
+    for (auto [a, b] : pairs) {
+        SCOPED_TRACE(a->name() + " and " + b->name());
+        ASSERT_EQ(b->transform().parent(), &crate.transform());
+        const auto& as = *a->getComponent<SpriteRenderer>();
+        const auto& bs = *b->getComponent<SpriteRenderer>();
+        EXPECT_GE(shareSeen(as, bs), LandingSpot::kMinVisibleShare);
+        EXPECT_GE(shareSeen(bs, as), LandingSpot::kMinVisibleShare);
+    }
+}
+
 TEST(DropPlacementCases, TwoThingsLetGoInTheSameCornerBothStaySeen) {
     Scenario s;
     SceneKit kit(s.world());
