@@ -395,26 +395,6 @@ Drawn withItsTop(const Drawn& standing, const Picture& now) {
     return top;
 }
 
-// The buttons drawn over the scene (the character bar's, the back button), as
-// boxes in the world: a thing landing under one could not be pressed there.
-std::vector<Bounds2> buttonBoxes() {
-    std::vector<Bounds2> out;
-    World* world = World::current();
-    Camera* cam = Camera::main();
-    if (!world || !cam) return out;
-    const Bounds2 view = cam->viewBounds();
-    const Vec3 lo = view.min(), hi = view.max();
-    for (UiButton* b : inScene<UiButton>(*world)) {
-        if (!b->isActiveAndEnabled()) continue;
-        const UiRect r = uiVisibleRectOf(b->gameObject());
-        const float x0 = lo.x + (hi.x - lo.x) * r.x / Canvas::kReferenceWidth;
-        const float x1 = lo.x + (hi.x - lo.x) * (r.x + r.w) / Canvas::kReferenceWidth;
-        const float y0 = lo.y + (hi.y - lo.y) * r.y / Canvas::kReferenceHeight;
-        const float y1 = lo.y + (hi.y - lo.y) * (r.y + r.h) / Canvas::kReferenceHeight;
-        if (x1 > x0 && y1 > y0) out.push_back(Bounds2::fromMinMax({x0, y0}, {x1, y1}));
-    }
-    return out;
-}
 
 bool underAButton(const Bounds2& box, const std::vector<Bounds2>& buttons) {
     return std::any_of(buttons.begin(), buttons.end(), [&](const Bounds2& b) { return b.contains(box.center); });
@@ -447,6 +427,25 @@ Vec3 LandingSpot::clampToReach(Vec3 p, const Camera& camera) {
 }
 
 void LandingSpot::setWalkWholeScene(bool on) { walkWholeScene = on; }
+
+std::vector<Bounds2> LandingSpot::buttonBoxes() {
+    std::vector<Bounds2> out;
+    World* world = World::current();
+    Camera* cam = Camera::main();
+    if (!world || !cam) return out;
+    const Bounds2 view = cam->viewBounds();
+    const Vec3 lo = view.min(), hi = view.max();
+    for (UiButton* b : inScene<UiButton>(*world)) {
+        if (!b->isActiveAndEnabled()) continue;
+        const UiRect r = uiVisibleRectOf(b->gameObject());
+        const float x0 = lo.x + (hi.x - lo.x) * r.x / Canvas::kReferenceWidth;
+        const float x1 = lo.x + (hi.x - lo.x) * (r.x + r.w) / Canvas::kReferenceWidth;
+        const float y0 = lo.y + (hi.y - lo.y) * r.y / Canvas::kReferenceHeight;
+        const float y1 = lo.y + (hi.y - lo.y) * (r.y + r.h) / Canvas::kReferenceHeight;
+        if (x1 > x0 && y1 > y0) out.push_back(Bounds2::fromMinMax({x0, y0}, {x1, y1}));
+    }
+    return out;
+}
 
 float LandingSpot::lowestReachableY() {
     Camera* cam = Camera::main();
@@ -540,7 +539,7 @@ float LandingSpot::frontFloorY(const Interactable& thing, float x, float fromY, 
         surroundings(thing.gameObject(), standingRange(thing, now, x, x, std::min(fromY, lowestY), fromY));
     const BoxGrid<Drawn>& drawn = around.drawn;
     const BoxGrid<Other>& others = around.others;
-    const std::vector<Bounds2> buttons = buttonBoxes();
+    const std::vector<Bounds2> buttons = LandingSpot::buttonBoxes();
     float best = fromY, bestShare = -1.f;
     if (auto y = freeHeightAt(thing, now, drawn, others, buttons, x, fromY, lowestY, best, bestShare)) return *y;
     return best;
@@ -568,7 +567,7 @@ Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float from
         surroundings(thing.gameObject(), standingRange(thing, now, x0, x1, std::min(fromY, lowestY), fromY));
     const BoxGrid<Drawn>& drawn = around.drawn;
     const BoxGrid<Other>& others = around.others;
-    const std::vector<Bounds2> buttons = buttonBoxes();
+    const std::vector<Bounds2> buttons = LandingSpot::buttonBoxes();
     float best = fromY, bestShare = -1.f;
     if (auto y = freeHeightAt(thing, now, drawn, others, buttons, x, fromY, lowestY, best, bestShare))
         return {x, *y};

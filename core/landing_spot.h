@@ -2,6 +2,8 @@
 // Where a let-go thing may come to rest so that a child can still see it and
 // take it again: inside the part of the view a finger reaches, and on the
 // floor in front of whatever would hide it.
+#include <vector>
+
 #include "platform/core/math.h"
 
 namespace pb {
@@ -82,6 +84,11 @@ float lowestReachableY();
 // works every box out afresh: the same answers, slowly (a check on the
 // quick reading).
 void setWalkWholeScene(bool walkWholeScene);
+// The buttons drawn over the scene (the character bar's, the back button),
+// as boxes in the world where the view is now: a thing landing under one
+// could not be pressed there.
+std::vector<Bounds2> buttonBoxes();
+
 }  // namespace LandingSpot
 
 }  // namespace pb

@@ -31,7 +31,7 @@ Bounds2 merged(const Bounds2& a, const Bounds2& b) {
     return Bounds2::fromMinMax(lo.xy(), hi.xy());
 }
 
-Sight sightOf(const Interactable& thing, World& world, const Bounds2& room) {
+Sight sightOf(const Interactable& thing, World& world, const Bounds2& room, const std::vector<Bounds2>& covers) {
     Sight sight;
     Bounds2 box;
     DrawKey key;
@@ -75,7 +75,8 @@ Sight sightOf(const Interactable& thing, World& world, const Bounds2& room) {
         for (const Piece& p : own)
             if (p.box.contains(at) && top < p.key) top = p.key;
         return std::any_of(over.begin(), over.end(),
-                           [&](const Piece& o) { return top < o.key && o.box.contains(at); });
+                           [&](const Piece& o) { return top < o.key && o.box.contains(at); }) ||
+               std::any_of(covers.begin(), covers.end(), [&](const Bounds2& c) { return c.contains(at); });
     };
     // Cut the box along every edge of the room, of its pictures and of what lies over them; each
     // cell is seen or not as a whole.
@@ -86,6 +87,10 @@ Sight sightOf(const Interactable& thing, World& world, const Bounds2& room) {
             xs.insert(xs.end(), {p.box.min().x, p.box.max().x});
             ys.insert(ys.end(), {p.box.min().y, p.box.max().y});
         }
+    for (const Bounds2& c : covers) {
+        xs.insert(xs.end(), {c.min().x, c.max().x});
+        ys.insert(ys.end(), {c.min().y, c.max().y});
+    }
     auto inside = [](std::vector<float>& v, float a, float b) {
         v.erase(std::remove_if(v.begin(), v.end(), [&](float x) { return x < a || x > b; }), v.end());
         std::sort(v.begin(), v.end());

@@ -4,6 +4,7 @@
 // after its own topmost picture there, and the middle of that seen part (where a press takes it). The
 // soak tests and the monkey ask it of every thing at rest.
 #include <string>
+#include <vector>
 
 #include "core/interactable.h"
 #include "platform/scene/world.h"
@@ -17,7 +18,9 @@ struct Sight {
     std::string coveredBy;  // what lies over it, for the report
 };
 
-Sight sightOf(const Interactable& thing, World& world, const Bounds2& room);
+// `covers` lie over everything (the buttons over the scene, where a press
+// goes to the button).
+Sight sightOf(const Interactable& thing, World& world, const Bounds2& room, const std::vector<Bounds2>& covers = {});
 
 // "Root/Parent/Name", for reports.
 std::string pathOf(const Transform& t);

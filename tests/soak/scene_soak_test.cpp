@@ -246,14 +246,22 @@ protected:
                 camAt.x = std::clamp(sight.centre.x, view->minimumX(), view->maximumX());
                 cam->transform().setPosition(camAt);
             }
-            writeScript("# the check: a press at " + std::to_string(sight.centre.x) + " " +
-                        std::to_string(sight.centre.y) + " takes " + pathOf(t->transform()) + "\n");
-            s.fingerDown(sight.centre);
+            // Where a button lies over the thing at this view, a press there
+            // goes to the button: the child presses what shows beside it.
+            const Sight beside = sightOf(*t, s.world(), roomBounds(), LandingSpot::buttonBoxes());
+            if (beside.share <= 0) {
+                broken(pathOf(t->transform()) + " shows only under buttons where the view can show it");
+                continue;
+            }
+            const Vec3 at = beside.centre;
+            writeScript("# the check: a press at " + std::to_string(at.x) + " " + std::to_string(at.y) + " takes " +
+                        pathOf(t->transform()) + "\n");
+            s.fingerDown(at);
             s.step();
             GameObject* held = ItemMover::selectedItem.get();
             if (held != &t->gameObject())
-                broken("a press on what shows of " + pathOf(t->transform()) + " at " +
-                       std::to_string(sight.centre.x) + ", " + std::to_string(sight.centre.y) + " took " +
+                broken("a press on what shows of " + pathOf(t->transform()) + " at " + std::to_string(at.x) + ", " +
+                       std::to_string(at.y) + " took " +
                        (held ? pathOf(held->transform()) : std::string("nothing")));
             s.fingerUp();
             s.step(kSettleFrames);
