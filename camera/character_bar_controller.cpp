@@ -1,5 +1,7 @@
 #include "camera/character_bar_controller.h"
 
+#include <algorithm>
+
 #include <limits>
 
 #include "camera/camera_controller.h"
@@ -160,6 +162,11 @@ void CharacterBarController::SetPanelRelatedSettings() {
         r.size = Vec2(drawn.x + 2 * minimum_CameraX, drawn.y);
         SetPanelRelatedSettings();
     }
+}
+
+float CharacterBarController::viewLowered() const {
+    if (!myCamera) return 0.f;
+    return std::max(0.f, cameraInitPositionY - myCamera->transform().position().y);
 }
 
 void CharacterBarController::CalculatePositionsData() {

@@ -64,6 +64,9 @@ public:
     // Closed or moving: touches are ignored.
     bool isStopped() const { return stop; }
     float barHeight() const { return panelHeight; }
+    // How far the bar, open or sliding, has lowered the view below where it
+    // rests with the bar shut (0 when shut).
+    float viewLowered() const;
     float minimumX() const { return minimum_CameraX; }
     float maximumX() const { return maximum_CameraX; }
 

@@ -1,5 +1,6 @@
 #include "street/call_character.h"
 
+#include "camera/character_bar_controller.h"
 #include "core/interactable.h"
 #include "core/sound_manager.h"
 #include "platform/core/log.h"
@@ -142,7 +143,15 @@ void CallCharacter::playCallSound() const {
 void CallCharacter::call(size_t i) {
     GameObject& who = *characters[i];
     setInteractable(callButton(i), false);
-    if (i < points.size() && points[i]) who.transform().setPosition(points[i]->transform().position());
+    // The points ride with the view, so a visitor comes where the child looks;
+    // the open character bar lowers the view to show itself under the room,
+    // so the height is the point's with the bar shut: in the room, not in the
+    // bar's strip under it.
+    const bool hasPoint = i < points.size() && points[i];
+    Vec3 at = hasPoint ? points[i]->transform().position() : who.transform().position();
+    if (CharacterBarController* bar = CharacterBarController::instance.get(); hasPoint && bar)
+        at.y += bar->viewLowered();
+    if (hasPoint) who.transform().setPosition(at);
     who.setActive(true);
     for (SkinnedSpriteMesh* mesh : who.getComponentsInChildren<SkinnedSpriteMesh>(true))
         mesh->sortingLayerName = "Default";
@@ -150,7 +159,7 @@ void CallCharacter::call(size_t i) {
     if (auto* thing = who.getComponent<Interactable>()) thing->InteractedWith();
     playCallSound();
     if (ParticleSystem* sparkle = pick(effectPS).get()) {
-        if (i < points.size() && points[i]) sparkle->transform().setPosition(points[i]->transform().position());
+        if (hasPoint) sparkle->transform().setPosition(at);
         sparkle->play();
     }
     if (Animator* animator = animatorOf(i); animator && i < characterAnimation.size() && characterAnimation[i])

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <string>
 
+#include "camera/character_bar_controller.h"
 #include "core/interactable.h"
+#include "core/landing_spot.h"
 #include "core/item_mover.h"
 #include "harness/scenario.h"
 #include "persistence/state_saver_and_loader.h"
@@ -154,6 +156,27 @@ TEST_F(CallingVisitors, AVisitorComesWithAChimeAndASparkleBreathesAndGoesOnTheSe
         EXPECT_FALSE(visitor(i).activeSelf());
         EXPECT_FALSE(call->pointsOccupied[static_cast<size_t>(i)]);
         EXPECT_TRUE(callButton(i).interactable);
+    }
+}
+
+// With the character bar open the view has moved down to show it under the
+// room: a visitor called then still comes into the room, not into the bar's
+// strip under it (the monkey, seed 706: the dog stood under the open bar).
+TEST_F(CallingVisitors, AVisitorCalledWhileTheCharacterBarIsOpenComesIntoTheRoom) {
+    CharacterBarController& bar = *CharacterBarController::instance;
+    bar.PanelButtonFunction();
+    s.run(1.f);
+    ASSERT_TRUE(bar.isCharacterPanelOpen);
+    ASSERT_GT(bar.viewLowered(), 1.f) << "the open bar lowers the view";
+    unfold();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(kVisitors[i]);
+        press(callButton(i));
+        s.run(CallCharacter::kCallSeconds);
+        auto* thing = visitor(i).getComponent<Interactable>();
+        const Vec3 at = visitor(i).transform().position();
+        EXPECT_GT(at.y, -4.5f) << "on the room's floor";
+        EXPECT_GE(LandingSpot::visibleShare(*thing, at), LandingSpot::kMinVisibleShare);
     }
 }
 
