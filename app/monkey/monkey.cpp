@@ -36,6 +36,8 @@ constexpr float kFrame = 1.f / 60.f;
 // Frames of play between two checks, and the rest before each.
 constexpr long long kCheckEvery = 300;
 constexpr int kSettleFrames = 60;
+// Rests more before the last check while each one began a scene.
+constexpr int kLastRests = 3;
 // Things pressed by each check to see that they are taken up.
 constexpr int kPicksPerCheck = 2;
 // A scene may hold this many more objects on a later visit than on its
@@ -202,7 +204,14 @@ MonkeyReport Monkey::run() {
         }
         if (!play(child_.nextAnywhere(view()))) break;
     }
-    if (!report_.closed && report_.ok() && play(RandomChild::rest(kSettleFrames))) checkAtRest();
+    // The last check, at rest: a scene begun during a rest (a loading
+    // screen leading on) has not started yet, so it rests as well first.
+    bool rested = !report_.closed && report_.ok() && play(RandomChild::rest(kSettleFrames));
+    for (int more = 0; rested && sceneChanged_ && more < kLastRests; ++more) {
+        sceneChanged_ = false;
+        rested = play(RandomChild::rest(kSettleFrames));
+    }
+    if (rested) checkAtRest();
     if (report_.ok()) checkErrorsAndLinks();
     return report_;
 }
