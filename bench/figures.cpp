@@ -386,21 +386,22 @@ void printScenes(const Options& opt, const std::vector<SceneFigures>& scenes) {
     }
 }
 
+// One way of the start: its figures, or why there are none.
+void printStart(const char* where, std::optional<double> game, std::optional<double> bare, const char* note,
+                const char* without) {
+    if (auto ratio = GameFigures::ratio(game, bare))
+        std::printf(
+            "start to the menu's first drawn frame, %s: pebblestreet %.3f s, bare SDL program %.3f s (%.2fx%s)\n",
+            where, *game, *bare, *ratio, note);
+    else
+        std::printf("start to the menu's first drawn frame, %s\n", without);
+}
+
 void printGame(const GameFigures& g) {
-    if (auto ratio = GameFigures::ratio(g.gameStart, g.bareStart))
-        std::printf(
-            "start to the menu's first drawn frame, in a window (x11, the renderer both pick): pebblestreet %.3f s, "
-            "bare SDL program %.3f s (%.2fx)\n",
-            *g.gameStart, *g.bareStart, *ratio);
-    else
-        std::printf("start to the menu's first drawn frame, in a window: no X display (scripts/figures starts one)\n");
-    if (auto ratio = GameFigures::ratio(g.gameStartOffscreen, g.bareStartOffscreen))
-        std::printf(
-            "start to the menu's first drawn frame, without a display (offscreen, software renderer): pebblestreet "
-            "%.3f s, bare SDL program %.3f s (%.2fx%s)\n",
-            *g.gameStartOffscreen, *g.bareStartOffscreen, *ratio, g.startInWindow() ? ", not judged" : "");
-    else
-        std::printf("start to the menu's first drawn frame, without a display: bench_startup gave no figures\n");
+    printStart("in a window (x11, the renderer both pick)", g.gameStart, g.bareStart, "",
+               "in a window: no X display (scripts/figures starts one)");
+    printStart("without a display (offscreen, software renderer)", g.gameStartOffscreen, g.bareStartOffscreen,
+               g.startInWindow() ? ", not judged" : "", "without a display: bench_startup gave no figures");
     if (!g.drawRatio.empty())
         std::printf(
             "drawing 2,000 sprites: engine %.2f ms, bare SDL_RenderGeometry loop %.2f ms (%.2fx, median of "

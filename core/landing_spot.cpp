@@ -603,23 +603,14 @@ Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float from
     return fallback;
 }
 
-Vec2 LandingSpot::areaSpot(const Interactable& thing, const Bounds2& area, Vec2 at) {
-    const Vec2 spot = searchAreaSpot(thing, area, at);
-    // Kept while the thing moves there, as it will lie: the next thing let
-    // go into the area meanwhile does not take the same spot.
-    const Picture now = pictureOf(thing.gameObject());
-    if (now.any) {
-        const Vec2 shift = spot - thing.transform().position().xy();
-        reserve(thing, spot,
-                Drawn{now.lowest, Bounds2(now.box.center + Vec3(shift.x, shift.y, 0), now.box.extents),
-                      &thing.transform()});
-    }
-    return spot;
+namespace {
+// The thing's picture `now` moved as a whole so that the thing stands at `spot`.
+Drawn movedTo(const Interactable& thing, const Picture& now, Vec2 spot) {
+    const Vec2 shift = spot - thing.transform().position().xy();
+    return {now.lowest, Bounds2(now.box.center + Vec3(shift.x, shift.y, 0), now.box.extents), &thing.transform()};
 }
 
-Vec2 LandingSpot::searchAreaSpot(const Interactable& thing, const Bounds2& area, Vec2 at) {
-    const Picture now = pictureOf(thing.gameObject());
-    if (!now.any) return at;
+Vec2 searchAreaSpotFor(const Interactable& thing, const Picture& now, const Bounds2& area, Vec2 at) {
     const Vec2 here = thing.transform().position().xy();
     // Only what may lie under or over the thing anywhere in the area (or where it was let go) is read.
     const Vec3 off = now.box.center - Vec3(here.x, here.y, 0);
@@ -633,22 +624,37 @@ Vec2 LandingSpot::searchAreaSpot(const Interactable& thing, const Bounds2& area,
     const BoxGrid<Drawn>& drawn = around.drawn;
     const BoxGrid<Other>& others = around.others;
     auto freeAt = [&](Vec2 spot) {
-        const Vec2 shift = spot - here;
-        const Drawn me{now.lowest, Bounds2(now.box.center + Vec3(shift.x, shift.y, 0), now.box.extents),
-                       &thing.transform()};
-        return uncoveredShare(me.box, me.key, me.carried, drawn, nullptr) >= kLandingShare &&
+        const Drawn me = movedTo(thing, now, spot);
+        return uncoveredShare(me.box, me.key, me.carried, drawn, nullptr) >= LandingSpot::kLandingShare &&
                !hidesAnother(withItsTop(me, now), others, drawn);
     };
     if (freeAt(at)) return at;
     // The spots of a grid over the area, nearest first.
     std::vector<Vec2> spots;
-    for (float x = lo.x + kAreaSearchStep / 2; x < hi.x; x += kAreaSearchStep)
-        for (float y = lo.y + kAreaSearchStep / 2; y < hi.y; y += kAreaSearchStep) spots.push_back({x, y});
+    const float step = LandingSpot::kAreaSearchStep;
+    for (float x = lo.x + step / 2; x < hi.x; x += step)
+        for (float y = lo.y + step / 2; y < hi.y; y += step) spots.push_back({x, y});
     std::sort(spots.begin(), spots.end(),
               [&](Vec2 a, Vec2 b) { return (a - at).length() < (b - at).length(); });
     for (Vec2 spot : spots)
         if (freeAt(spot)) return spot;
     return at;
+}
+}  // namespace
+
+Vec2 LandingSpot::areaSpot(const Interactable& thing, const Bounds2& area, Vec2 at) {
+    const Picture now = pictureOf(thing.gameObject());
+    if (!now.any) return at;
+    const Vec2 spot = searchAreaSpotFor(thing, now, area, at);
+    // Kept while the thing moves there, as it will lie: the next thing let
+    // go into the area meanwhile does not take the same spot.
+    reserve(thing, spot, movedTo(thing, now, spot));
+    return spot;
+}
+
+Vec2 LandingSpot::searchAreaSpot(const Interactable& thing, const Bounds2& area, Vec2 at) {
+    const Picture now = pictureOf(thing.gameObject());
+    return now.any ? searchAreaSpotFor(thing, now, area, at) : at;
 }
 
 }  // namespace pb

@@ -575,6 +575,19 @@ TEST(DropPlacementCases, ATallThingStandsWhereItsUpperPicturesHideNothingThatSta
     EXPECT_GE(LandingSpot::visibleShare(cook, cook.transform().position()), LandingSpot::kMinVisibleShare);
 }
 
+// A crate without points that draws what it holds by height, an apple in it.
+struct CrateWithApple {
+    PlacingObjectData& crate;
+    Interactable& apple;
+};
+CrateWithApple crateWithAnApple(SceneKit& kit) {
+    PlacingObjectData& crate = kit.area("Crate", {0, -2.7f}, {4, 1.2f});
+    crate.isToUseWorldSpace = true;
+    crate.isManualMode = true;
+    crate.sortingOrderOfPlacingObject = DepthRule::sortingOrderAt(-2.7f, 5);
+    return {crate, kit.thing("Apple", {0, -2.7f}, crate.sortingOrderOfPlacingObject, &crate.gameObject())};
+}
+
 TEST(DropPlacementCases, AThingLetGoOverFoodInACrateRestsBesideItInTheCrate) {
     struct Case {
         const char* what;
@@ -584,13 +597,7 @@ TEST(DropPlacementCases, AThingLetGoOverFoodInACrateRestsBesideItInTheCrate) {
                           Case{"fallen from above the apple", {0.1f, 3}}}) {
         Scenario s;
         SceneKit kit(s.world());
-        // A crate without points that draws what it holds by height, an apple in it.
-        PlacingObjectData& crate = kit.area("Crate", {0, -2.7f}, {4, 1.2f});
-        crate.isToUseWorldSpace = true;
-        crate.isManualMode = true;
-        crate.sortingOrderOfPlacingObject = DepthRule::sortingOrderAt(-2.7f, 5);
-        Interactable& apple =
-            kit.thing("Apple", {0, -2.7f}, crate.sortingOrderOfPlacingObject, &crate.gameObject());
+        auto [crate, apple] = crateWithAnApple(kit);
         Interactable& pear = kit.thing("Pear", {-5, 2});
         SceneKit::accepts(pear, crate);
         kit.finish();
@@ -614,11 +621,7 @@ TEST(DropPlacementCases, AThingLetGoOverFoodInACrateRestsBesideItInTheCrate) {
 TEST(DropPlacementCases, TwoThingsLetGoIntoACrateOneWhileTheOtherFallsRestApart) {
     Scenario s;
     SceneKit kit(s.world());
-    PlacingObjectData& crate = kit.area("Crate", {0, -2.7f}, {4, 1.2f});
-    crate.isToUseWorldSpace = true;
-    crate.isManualMode = true;
-    crate.sortingOrderOfPlacingObject = DepthRule::sortingOrderAt(-2.7f, 5);
-    Interactable& apple = kit.thing("Apple", {0, -2.7f}, crate.sortingOrderOfPlacingObject, &crate.gameObject());
+    auto [crate, apple] = crateWithAnApple(kit);
     Interactable& milk = kit.thing("Milk", {-5, 2});
     Interactable& pear = kit.thing("Pear", {5, 2});
     SceneKit::accepts(milk, crate);
