@@ -206,7 +206,7 @@ void Interactable::GlideHome() {
     }
     if (SoundManager::instance) SoundManager::instance->PlayRefusedDrop();
     Ref<Interactable> self(this);
-    Tween::move(transform(), to, kHomeGlideSeconds).onComplete([self] {
+    homeGlide_ = Tween::move(transform(), to, kHomeGlideSeconds).onComplete([self] {
         if (!self) return;
         const bool toFloor = self->homePlace().toFloor;
         self->ResetMe();

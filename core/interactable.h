@@ -73,6 +73,9 @@ public:
     void ResetMe();
     // A refused drop: the thing glides back to where ResetMe puts it.
     void GlideHome();
+    // That glide is under way: the thing is still drawn in the air, and is
+    // as good as home (a scene left meanwhile saves it there).
+    bool isGlidingHome() const { return homeGlide_.isActive(); }
     void StartAction();
     void EndAction();
     // The depth rule of the open floor: lower things draw in front and look bigger.
@@ -142,6 +145,8 @@ private:
         bool toFloor = false;
     };
     Home homePlace() const;
+    // The glide of GlideHome; a pick-up or a scene change ends it.
+    TweenHandle homeGlide_;
     void playOn(GameObject& holder, const AnimationClipPtr& clip) const;
 
     float boundsArea = 0.25f;

@@ -285,12 +285,17 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
         return it == firstAt.end() ? -1 : it->second;
     };
     // A thing still in a finger is recorded where a refused drop would put
-    // it: back at its set-up place (the game may end before it lands).
+    // it: back at its set-up place (the game may end before it lands). So is
+    // one gliding back there after a refused drop.
     const Interactable* held = ItemMover::selectedItem ? ItemMover::selectedItem->getComponent<Interactable>() : nullptr;
+    std::unordered_map<const Transform*, const Interactable*> goingHome;
+    if (held) goingHome[&held->transform()] = held;
+    for (const Ref<Interactable>& item : arrayOfObjectStateToSave)
+        if (item && item->isGlidingHome()) goingHome[&item->transform()] = item.get();
     for (int k = 0; k < a; ++k) {
         const Transform* t = arrayOfAllObjects[k].get();
         const Transform* parent = t ? t->parent() : nullptr;
-        if (held && t == &held->transform()) parent = held->initialParent();
+        if (auto home = goingHome.find(t); t && home != goingHome.end()) parent = home->second->initialParent();
         d.arrayOfStructure[k] = {indexOf(t), t ? indexOf(parent) : -1};
     }
 
@@ -302,7 +307,7 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
     for (int i = 0; i < n; ++i) {
         Interactable* item = arrayOfObjectStateToSave[i].get();
         if (!item) continue;
-        if (item == held) {
+        if (goingHome.count(&item->transform())) {
             recordAtHome(*item, d, i);
             continue;
         }
@@ -316,6 +321,16 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
         d.arrayOfLocalScaleX[i] = pose.scale.x;
         d.arrayOfBaseSortingOrder[i] = item->GetLowesetSortingOrder();
         d.arrayOfSortingLayerName[i] = layerOf(item->gameObject());
+        if (d.arrayOfSortingLayerName[i] == "Drag_Layer" && tweens && tweens->isTweening(item->transform())) {
+            // Let go and still falling or stepping to its spot on the floor:
+            // it is drawn in the air until it arrives, and is recorded as it
+            // will lie there, drawn by the floor's rule (kept in the air, it
+            // would come back on the drag layer, over everything, for good).
+            const Transform* parent = item->transform().parent();
+            const Vec3 lands = parent ? parent->transformPoint(pose.position) : pose.position;
+            d.arrayOfBaseSortingOrder[i] = item->floorOrderAt(lands);
+            d.arrayOfSortingLayerName[i] = "Default";
+        }
         d.arrayOfIsAllowToDrag[i] = item->isAllowToDrag && !locked.count(item) && !standingInBar(*item);
         d.arrayOfActiveStatus[i] = item->gameObject().activeSelf();
     }

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "camera/character_bar_controller.h"
+#include "core/interactable.h"
+#include "core/item_mover.h"
 #include "harness/scenario.h"
 #include "persistence/save_file_store.h"
 #include "persistence/state_saver_and_loader.h"
@@ -61,6 +63,59 @@ TEST(SavedLayers, BarPeopleWearingClothesComeBackInTheBarsLayer) {
     s.step(60);
     EXPECT_EQ(barPeopleLayers(), before);
 }
+
+// The shop's top hat let go where it does not stay: a few frames later,
+// while it is still on its way, the child leaves. On the next visit it is
+// where it was going, drawn in the room and not in the air, and the child
+// can take it again (found by the monkey: the hat came back on the drag
+// layer, over everything, for good).
+struct LeftOnTheWay {
+    const char* what;
+    Vec3 letGoAt;
+    bool home;  // a refused drop glides home; else it falls to the floor
+};
+
+class ThingLeftOnItsWay : public ::testing::TestWithParam<LeftOnTheWay> {};
+
+TEST_P(ThingLeftOnItsWay, ComesBackWhereItWasGoingAndCanBeTakenAgain) {
+    const LeftOnTheWay c = GetParam();
+    Scenario s;
+    ASSERT_TRUE(s.loadScene("4. ClothesShop Scene"));
+    s.step(60);
+    const std::string shelf = "Room/Hat Shelf/Spot 1";
+    auto& hat = *s.get(shelf + "/Top Hat").getComponent<Interactable>();
+    const Vec3 home = hat.transform().position();
+    const int homeOrder = hat.GetLowesetSortingOrder();
+    s.drag(home, c.letGoAt);
+    s.step(6);  // let go, settled, and on its way
+    ASSERT_TRUE(hat.isGlidingHome() == c.home) << c.what;
+    StateSaverAndLoader::instance->SaveTheState();
+    ASSERT_TRUE(SaveFileStore::flush());
+
+    ASSERT_TRUE(s.loadScene("4. ClothesShop Scene"));
+    s.step(90);  // the restore's wait
+    auto& back = *s.get(c.home ? shelf + "/Top Hat" : "Top Hat").getComponent<Interactable>();
+    for (Renderer* r : back.gameObject().getComponentsInChildren<Renderer>(true))
+        EXPECT_EQ(r->sortingLayerName, "Default") << r->gameObject().name;
+    if (c.home) {
+        EXPECT_EQ(back.transform().position(), home);
+        EXPECT_EQ(back.GetLowesetSortingOrder(), homeOrder) << "its shelf's order";
+    } else {
+        EXPECT_LT(back.transform().position().y, c.letGoAt.y - 1) << "on the floor, not up where it was let go";
+        EXPECT_EQ(back.GetLowesetSortingOrder(), back.floorOrderAt(back.transform().position()) + 1);
+    }
+    const Vec3 at = back.transform().position();
+    s.fingerDown(at);
+    s.step(2);
+    EXPECT_EQ(ItemMover::selectedItem.get(), &back.gameObject());
+    s.fingerUp();
+    s.step(30);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedLayers, ThingLeftOnItsWay,
+                         ::testing::Values(LeftOnTheWay{"falling to the floor", {3, 4.9f, 0}, false},
+                                           LeftOnTheWay{"gliding home", {3, -4.5f, 0}, true}),
+                         [](const auto& info) { return info.param.home ? "GlidingHome" : "FallingToTheFloor"; });
 
 }  // namespace
 }  // namespace pb::test
