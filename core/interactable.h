@@ -85,6 +85,10 @@ public:
     // person's own rule also looks at who stands just behind her); where it
     // may land is judged by it.
     virtual int floorOrderAt(Vec3 at) const;
+    // How many orders below its lowest picture a part of the thing may come
+    // to be drawn as it moves (a person's arm swung behind her body): where
+    // it may land is judged with its lowest there.
+    virtual int orderDipWhileMoving() const { return 0; }
     int GetLowesetSortingOrder() const;
     int GetHighestSortingOrder() const;
     // Moves the stack of sprites so its lowest draws at `l` on the given layer.

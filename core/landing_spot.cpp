@@ -1,15 +1,19 @@
 // Seeing a thing: the share of its box that no still renderer drawn after it
-// covers. Renderers on the drag layer are things in the air; lines are too
-// thin to hide anything; both are left out. A thing in the air that has been
-// let go and is gliding down to a floor spot counts as standing on that spot
-// already, so that two things let go one after the other never pick the
-// same spot.
+// covers, its own pictures each at its own place in the draw (a person's arm
+// over what stands behind her). Renderers on the drag layer are things in the
+// air; lines are too thin to hide anything; both are left out. A picture
+// that its thing's animations turn (a person's arm raised in a wave) covers
+// all it may reach. A thing in the air that has been let go and is gliding
+// down to a floor spot counts as standing on that spot already, so that two
+// things let go one after the other never pick the same spot.
 #include "core/landing_spot.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/box_grid.h"
@@ -17,6 +21,8 @@
 #include "core/interactable.h"
 #include "core/item_mover.h"
 #include "core/main_script.h"
+#include "platform/anim/animation.h"
+#include "platform/anim/animator.h"
 #include "platform/physics/physics.h"
 #include "platform/render/camera.h"
 #include "platform/render/draw_order.h"
@@ -39,11 +45,40 @@ struct Drawn {
     const Transform* carried = nullptr;
 };
 
-// A thing to carry other than the one landing, as it stands now.
+// One of a thing's own pictures (not one of a thing it holds or wears), by
+// where it lies and where it is drawn.
+struct Piece {
+    Bounds2 box;
+    DrawKey key;
+};
+
+// The thing's picture: the box around its visible sprites, and the draw keys
+// of its lowest and highest ones.
+struct Picture {
+    Bounds2 box;
+    DrawKey lowest{0, std::numeric_limits<int>::max(), 0};
+    DrawKey highest{0, std::numeric_limits<int>::min(), 0};
+    bool any = false;
+};
+
+// How a thing is seen: its own pictures as they stand now, how far below
+// its lowest one a moving part of it may come to be drawn, and where its
+// turning parts may come to lie (reachOf), as a box where it stands now.
+struct OwnLook {
+    std::vector<Piece> pieces;
+    int dip = 0;
+    Bounds2 reach;
+};
+
+// A thing to carry other than the one landing, as it stands now (or, on its
+// way to a spot, as it will stand there): its picture there, and its picture
+// and own pictures as they are now.
 struct Other {
     const Transform* carried;
     DrawKey key;  // of its lowest sprite
     Bounds2 box;
+    Picture now;
+    OwnLook look;
 };
 
 // The still renderers and the other things by where they lie, for looking
@@ -136,6 +171,103 @@ Bounds2 boxOf(const Renderer& r) {
     return m.box;
 }
 
+// ---- reach: where a turning part may come to lie ---------------------------
+
+// How far a thing's animations may turn a bone from its pose now, in
+// degrees: a person's wave lifts her arm from her side to over her head.
+struct Turn {
+    float least = 0, most = 0;
+};
+
+// The bones the animators read in this decision turn, and the animators read.
+struct Turns {
+    std::unordered_map<const Transform*, Turn> ofBone;
+    std::unordered_set<const Animator*> read;
+};
+Turns& turns() {
+    static Turns all;
+    return all;
+}
+void forgetTurns() {
+    turns().ofBone.clear();
+    turns().read.clear();
+}
+
+float wrapDegrees(float a) {
+    a = std::fmod(a, 360.f);
+    if (a > 180.f) a -= 360.f;
+    if (a < -180.f) a += 360.f;
+    return a;
+}
+
+// Every rotation track of the animator's clips, as turns from the pose now.
+void readTurns(const Animator& animator) {
+    Turns& all = turns();
+    if (!all.read.insert(&animator).second) return;
+    for (const AnimationClipPtr& clip : animator.clips) {
+        if (!clip || !clip->data) continue;
+        for (const AnimTrack& track : clip->data->tracks) {
+            if (track.property != AnimProperty::Rotation || track.keys.empty()) continue;
+            const Transform* bone = track.path.empty() ? &animator.transform() : animator.transform().find(track.path);
+            if (!bone) continue;
+            const float now = wrapDegrees(bone->localEulerAngles().z);
+            // A bone mirrored in the room (a person facing the other way) turns the other way there.
+            const Vec3 size = bone->lossyScale();
+            const float way = size.x * size.y < 0 ? -1.f : 1.f;
+            Turn& turn = all.ofBone[bone];  // from no turn, the pose now
+            for (const AnimKey& key : track.keys) {
+                if (!std::isfinite(key.v[0])) continue;
+                const float by = way * (track.relative ? key.v[0] : wrapDegrees(key.v[0] - now));
+                turn.least = std::min(turn.least, by);
+                turn.most = std::max(turn.most, by);
+            }
+            turn.most = std::min(turn.most, turn.least + 360.f);  // a whole turn reaches everywhere
+        }
+    }
+}
+
+// The box `b` turned about `pivot` through every angle of `turn`.
+Bounds2 sweep(const Bounds2& b, Vec3 pivot, Turn turn) {
+    constexpr float kStep = 10.f;  // degrees; a corner strays at most 0.4 % of its distance between steps
+    const Vec3 lo = b.min(), hi = b.max();
+    const Vec3 corners[4] = {{lo.x, lo.y, 0}, {hi.x, lo.y, 0}, {lo.x, hi.y, 0}, {hi.x, hi.y, 0}};
+    float x0 = lo.x, y0 = lo.y, x1 = hi.x, y1 = hi.y;
+    const int steps = std::max(1, static_cast<int>(std::ceil((turn.most - turn.least) / kStep)));
+    for (int i = 0; i <= steps; ++i) {
+        const float deg = turn.least + (turn.most - turn.least) * static_cast<float>(i) / static_cast<float>(steps);
+        const float rad = deg * 3.14159265f / 180.f, c = std::cos(rad), sn = std::sin(rad);
+        for (const Vec3& p : corners) {
+            const float dx = p.x - pivot.x, dy = p.y - pivot.y;
+            const float x = pivot.x + dx * c - dy * sn, y = pivot.y + dx * sn + dy * c;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        }
+    }
+    const float pad = 0.005f * std::max(x1 - x0, y1 - y0);
+    return Bounds2::fromMinMax({x0 - pad, y0 - pad}, {x1 + pad, y1 + pad});
+}
+
+// Where a skinned picture may come to lie as its thing's animations turn the
+// bones it hangs from (an arm raised in a wave covers what stands beside the
+// person): its box now, swept about each turning bone from its own up to the
+// thing. Any other renderer: its box.
+Bounds2 reachOf(const Renderer& r, Bounds2 box) {
+    const auto* mesh = componentCast<SkinnedSpriteMesh>(&r);
+    if (!mesh || !mesh->rootBone || box.isEmpty()) return box;
+    // Up to the thing it belongs to: a person's animators may sit on her and on her bones.
+    std::vector<const Transform*> bones;
+    for (const Transform* t = mesh->rootBone.get(); t; t = t->parent()) {
+        bones.push_back(t);
+        if (const Animator* animator = t->gameObject().getComponent<Animator>()) readTurns(*animator);
+        if (t->gameObject().getComponent<Interactable>()) break;
+    }
+    const auto& ofBone = turns().ofBone;
+    if (ofBone.empty()) return box;
+    for (const Transform* bone : bones)
+        if (auto it = ofBone.find(bone); it != ofBone.end() && it->second.most > it->second.least)
+            box = sweep(box, bone->position(), it->second);
+    return box;
+}
+
 // The sorting layers' indexes by name, looked up once per decision.
 std::vector<std::pair<std::string, int>>& layerIndexes() {
     static std::vector<std::pair<std::string, int>> known;
@@ -172,15 +304,6 @@ Bounds2 merge(const Bounds2& a, const Bounds2& b) {
     return Bounds2::fromMinMax(lo.xy(), hi.xy());
 }
 
-// The thing's picture: the box around its visible sprites, and the draw keys
-// of its lowest and highest ones.
-struct Picture {
-    Bounds2 box;
-    DrawKey lowest{0, std::numeric_limits<int>::max(), 0};
-    DrawKey highest{0, std::numeric_limits<int>::min(), 0};
-    bool any = false;
-};
-
 Picture pictureOf(const GameObject& thing) {
     Picture p;
     forEachRendererIn(thing, [&](const Renderer& r) {
@@ -192,6 +315,23 @@ Picture pictureOf(const GameObject& thing) {
         p.any = true;
     });
     return p;
+}
+
+// The thing's own pictures. A child sees a person picture by picture: her
+// arm drawn over what stands just behind her, the gap beside her neck
+// showing what lies behind it.
+std::vector<Piece> ownPieces(const Interactable& thing) {
+    std::vector<Piece> out;
+    const GameObject& self = thing.gameObject();
+    forEachRendererIn(self, [&](const Renderer& r) {
+        if (!r.isVisible() || !drawsPictures(r)) return;
+        for (const Transform* t = &r.transform(); t; t = t->parent()) {
+            if (&t->gameObject() == &self) break;
+            if (t->gameObject().getComponent<Interactable>()) return;  // what it holds
+        }
+        out.push_back({boxOf(r), keyOf(r)});
+    });
+    return out;
 }
 
 Drawn standingAt(const Interactable& thing, const Picture& now, Vec3 at);
@@ -251,9 +391,10 @@ std::vector<Drawn> stillRenderers(const GameObject& self, const Bounds2* lookedA
     World* world = World::current();
     if (!world) return out;
     const int dragLayer = SortingLayers::indexOf("Drag_Layer");
+    forgetTurns();
     for (Renderer* r : inScene<Renderer>(*world)) {
         if (!r->isVisible() || r->isDestroyPending() || !drawsPictures(*r)) continue;
-        Bounds2 b = boxOf(*r);
+        Bounds2 b = reachOf(*r, boxOf(*r));
         if (lookedAt && !b.intersects(*lookedAt)) continue;
         if (r->transform().isChildOf(&self.transform())) continue;
         DrawKey k = keyOf(*r);
@@ -278,10 +419,12 @@ std::vector<Other> otherThings(const GameObject& self, const Bounds2* lookedAt =
         Picture p = pictureOf(t->gameObject());
         if (!p.any || p.lowest.layer == dragLayer) continue;
         if (lookedAt && !p.box.intersects(*lookedAt)) continue;
-        out.push_back({&t->transform(), p.lowest, p.box});
+        out.push_back({&t->transform(), p.lowest, p.box, p, {ownPieces(*t), 0}});
     }
     for (auto& [thing, spot] : reservedSpots(self))
-        if (thing->isAllowToDrag) out.push_back({&thing->transform(), spot.key, spot.box});
+        if (thing->isAllowToDrag)
+            out.push_back({&thing->transform(), spot.key, spot.box, pictureOf(thing->gameObject()),
+                           {ownPieces(*thing), 0}});
     return out;
 }
 
@@ -312,6 +455,98 @@ float uncoveredShare(const Bounds2& box, const DrawKey& key, const Transform* ow
         for (size_t j = 0; j + 1 < ys.size(); ++j) {
             const Vec3 mid((xs[i] + xs[i + 1]) / 2, (ys[j] + ys[j + 1]) / 2, 0);
             if (std::any_of(over.begin(), over.end(), [&](const Drawn* d) { return d->box.contains(mid); }))
+                covered += (xs[i + 1] - xs[i]) * (ys[j + 1] - ys[j]);
+        }
+    }
+    return 1.f - covered / area;
+}
+
+OwnLook ownLookOf(const Interactable& thing) {
+    forgetTurns();
+    OwnLook look{ownPieces(thing), std::max(0, thing.orderDipWhileMoving()), {}};
+    forEachRendererIn(thing.gameObject(), [&](const Renderer& r) {
+        if (r.isVisible() && drawsPictures(r)) look.reach = merge(look.reach, reachOf(r, boxOf(r)));
+    });
+    return look;
+}
+
+// `box`, a box where the thing stands now (its picture `now`), moved and
+// sized with the thing to where it stands as `stands`.
+Bounds2 carriedAlong(const Bounds2& box, const Picture& now, const Drawn& stands) {
+    const float k = now.box.extents.x > 0   ? stands.box.extents.x / now.box.extents.x
+                    : now.box.extents.y > 0 ? stands.box.extents.y / now.box.extents.y
+                                            : 1.f;
+    return Bounds2(stands.box.center + (box.center - now.box.center) * k, box.extents * k);
+}
+
+// What the thing standing as `stands` may cover: all of it, drawn at its
+// highest picture's place in the draw, as far as its turning parts reach.
+Drawn coverOf(const Drawn& stands, const Picture& now, const OwnLook& look) {
+    Drawn top = withItsTop(stands, now);
+    if (!look.reach.isEmpty()) top.box = merge(top.box, carriedAlong(look.reach, now, stands));
+    return top;
+}
+
+// The share of the thing standing as `stands` (its picture `now` moved and
+// sized) that a child sees past what `drawn` lays over it. A thing of one
+// picture is its box; a thing of several is seen picture by picture, as they
+// stand now, moved and sized with it: a point of its box shows its topmost
+// picture there (its lowest where none lies), unless something drawn after
+// that one covers it. Its lowest is taken `dip` orders lower, where a moving
+// part of it may come to be drawn.
+float seenShare(const Drawn& stands, const Picture& now, const OwnLook& look, const BoxGrid<Drawn>& drawn,
+                const Drawn* extra = nullptr) {
+    Drawn me = stands;
+    me.key.order -= look.dip;
+    const std::vector<Piece>& pieces = look.pieces;
+    if (pieces.size() <= 1) return uncoveredShare(me.box, me.key, me.carried, drawn, extra);
+    const int shift = stands.key.order - now.lowest.order;
+    std::vector<Piece> placed;
+    placed.reserve(pieces.size());
+    Bounds2 box;
+    for (const Piece& p : pieces) {
+        const Piece q{carriedAlong(p.box, now, stands), {me.key.layer, p.key.order + shift, p.key.serial}};
+        box = merge(box, q.box);
+        placed.push_back(q);
+    }
+    const Vec3 lo = box.min(), hi = box.max();
+    const float area = (hi.x - lo.x) * (hi.y - lo.y);
+    std::vector<const Drawn*> over;
+    drawn.forEachNear(box, [&](const Drawn& d) {
+        if (d.carried != me.carried && me.key < d.key && d.box.intersects(box)) over.push_back(&d);
+    });
+    if (extra && me.key < extra->key && extra->box.intersects(box)) over.push_back(extra);
+    if (over.empty() || !(area > 0)) return 1.f;
+    // Cut along the edges of what lies over it, and of its pictures that
+    // meet one of those (elsewhere which picture is on top does not matter).
+    std::vector<float> xs{lo.x, hi.x}, ys{lo.y, hi.y};
+    auto cutAlong = [&](const Bounds2& b) {
+        for (float x : {b.min().x, b.max().x})
+            if (x > lo.x && x < hi.x) xs.push_back(x);
+        for (float y : {b.min().y, b.max().y})
+            if (y > lo.y && y < hi.y) ys.push_back(y);
+    };
+    for (const Drawn* d : over) cutAlong(d->box);
+    for (const Piece& p : placed)
+        if (std::any_of(over.begin(), over.end(), [&](const Drawn* d) { return d->box.intersects(p.box); }))
+            cutAlong(p.box);
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::vector<const Drawn*> here;
+    float covered = 0;
+    for (size_t i = 0; i + 1 < xs.size(); ++i) {
+        for (size_t j = 0; j + 1 < ys.size(); ++j) {
+            const Vec3 mid((xs[i] + xs[i + 1]) / 2, (ys[j] + ys[j + 1]) / 2, 0);
+            here.clear();
+            for (const Drawn* d : over)
+                if (d->box.contains(mid)) here.push_back(d);
+            if (here.empty()) continue;
+            DrawKey top = me.key;
+            for (const Piece& p : placed)
+                if (top < p.key && p.box.contains(mid)) top = p.key;
+            if (std::any_of(here.begin(), here.end(), [&](const Drawn* d) { return top < d->key; }))
                 covered += (xs[i + 1] - xs[i]) * (ys[j + 1] - ys[j]);
         }
     }
@@ -407,13 +642,15 @@ bool onFloor(float x, float y) {
 }
 
 // Whether standing as `me` would leave another thing that is seen now less
-// than half seen.
+// than half seen; each is seen as it is now, picture by picture (a seated
+// person's body drawn over the chair whose back shows beside her neck).
 bool hidesAnother(const Drawn& me, const BoxGrid<Other>& others, const BoxGrid<Drawn>& drawn) {
     return others.anyNear(me.box, [&](const Other& o) {
         if (!(o.key < me.key) || !o.box.intersects(me.box)) return false;
-        float before = uncoveredShare(o.box, o.key, o.carried, drawn, nullptr);
+        const Drawn stands{o.key, o.box, o.carried};
+        const float before = seenShare(stands, o.now, o.look, drawn);
         if (before < LandingSpot::kMinVisibleShare) return false;  // hidden already, not by this one
-        return uncoveredShare(o.box, o.key, o.carried, drawn, &me) < LandingSpot::kLandingShare;
+        return seenShare(stands, o.now, o.look, drawn, &me) < LandingSpot::kLandingShare;
     });
 }
 
@@ -457,8 +694,8 @@ float LandingSpot::visibleShare(const Interactable& thing, Vec3 at) {
     Picture now = pictureOf(thing.gameObject());
     if (!now.any) return 1.f;
     Drawn me = standingAt(thing, now, at);
-    return uncoveredShare(me.box, me.key, me.carried,
-                          byPlace(stillRenderers(thing.gameObject(), walkWholeScene ? nullptr : &me.box)), nullptr);
+    return seenShare(me, now, ownLookOf(thing),
+                     byPlace(stillRenderers(thing.gameObject(), walkWholeScene ? nullptr : &me.box)));
 }
 
 bool LandingSpot::seenAmongThings(const Interactable& thing, const Transform& point, const Transform& area, float size,
@@ -474,19 +711,19 @@ bool LandingSpot::seenAmongThings(const Interactable& thing, const Transform& po
     std::vector<Drawn> things;
     for (const Drawn& d : stillRenderers(thing.gameObject(), walkWholeScene ? nullptr : &me.box))
         if (d.carried && !d.carried->isChildOf(own)) things.push_back(d);
-    return uncoveredShare(me.box, me.key, me.carried, byPlace(std::move(things)), nullptr) >= kLandingShare;
+    return seenShare(me, now, ownLookOf(thing), byPlace(std::move(things))) >= kLandingShare;
 }
 
 namespace {
 // `y` when the thing standing at (x, y) is seen and hides no other thing;
 // `best` keeps the most visible height tried.
-std::optional<float> freeAt(const Interactable& thing, const Picture& now, const BoxGrid<Drawn>& drawn,
-                            const BoxGrid<Other>& others, const std::vector<Bounds2>& buttons, float x, float y,
-                            float& best, float& bestShare) {
+std::optional<float> freeAt(const Interactable& thing, const Picture& now, const OwnLook& look,
+                            const BoxGrid<Drawn>& drawn, const BoxGrid<Other>& others,
+                            const std::vector<Bounds2>& buttons, float x, float y, float& best, float& bestShare) {
     Drawn me = standingAt(thing, now, Vec3(x, y, 0));
-    float share = uncoveredShare(me.box, me.key, me.carried, drawn, nullptr);
+    float share = seenShare(me, now, look, drawn);
     if (underAButton(me.box, buttons)) share = 0;
-    if (share >= LandingSpot::kLandingShare && !hidesAnother(withItsTop(me, now), others, drawn)) return y;
+    if (share >= LandingSpot::kLandingShare && !hidesAnother(coverOf(me, now, look), others, drawn)) return y;
     if (share > bestShare) {
         best = y;
         bestShare = share;
@@ -498,7 +735,8 @@ std::optional<float> freeAt(const Interactable& thing, const Picture& now, const
 // A thing let go a little above the floor's top edge (touching it) looks
 // from the edge down, as one on the floor does: the heights above the edge
 // are passed over, not taken for the floor's end.
-std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now, const BoxGrid<Drawn>& drawn,
+std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now, const OwnLook& look,
+                                  const BoxGrid<Drawn>& drawn,
                                   const BoxGrid<Other>& others, const std::vector<Bounds2>& buttons, float x,
                                   float fromY, float lowestY, float& best, float& bestShare) {
     bool reachedFloor = onFloor(x, fromY);
@@ -511,21 +749,22 @@ std::optional<float> freeHeightAt(const Interactable& thing, const Picture& now,
             if (!on) continue;
             reachedFloor = true;
         }
-        if (auto free = freeAt(thing, now, drawn, others, buttons, x, y, best, bestShare)) return free;
+        if (auto free = freeAt(thing, now, look, drawn, others, buttons, x, y, best, bestShare)) return free;
     }
     return std::nullopt;
 }
 
 // The first free height at x above `fromY` (away from the child, behind what
 // stands in front) up to `highestY` while the floor goes on, or none.
-std::optional<float> freeHeightBehind(const Interactable& thing, const Picture& now, const BoxGrid<Drawn>& drawn,
+std::optional<float> freeHeightBehind(const Interactable& thing, const Picture& now, const OwnLook& look,
+                                      const BoxGrid<Drawn>& drawn,
                                       const BoxGrid<Other>& others, const std::vector<Bounds2>& buttons, float x,
                                       float fromY, float highestY) {
     float unusedBest = fromY, unusedShare = -1.f;
     for (int i = 1;; ++i) {
         const float y = fromY + LandingSpot::kFloorSearchStep * static_cast<float>(i);
         if (y > highestY || !onFloor(x, y)) break;
-        if (auto free = freeAt(thing, now, drawn, others, buttons, x, y, unusedBest, unusedShare)) return free;
+        if (auto free = freeAt(thing, now, look, drawn, others, buttons, x, y, unusedBest, unusedShare)) return free;
     }
     return std::nullopt;
 }
@@ -540,8 +779,9 @@ float LandingSpot::frontFloorY(const Interactable& thing, float x, float fromY, 
     const BoxGrid<Drawn>& drawn = around.drawn;
     const BoxGrid<Other>& others = around.others;
     const std::vector<Bounds2> buttons = LandingSpot::buttonBoxes();
+    const OwnLook look = ownLookOf(thing);
     float best = fromY, bestShare = -1.f;
-    if (auto y = freeHeightAt(thing, now, drawn, others, buttons, x, fromY, lowestY, best, bestShare)) return *y;
+    if (auto y = freeHeightAt(thing, now, look, drawn, others, buttons, x, fromY, lowestY, best, bestShare)) return *y;
     return best;
 }
 
@@ -568,8 +808,9 @@ Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float from
     const BoxGrid<Drawn>& drawn = around.drawn;
     const BoxGrid<Other>& others = around.others;
     const std::vector<Bounds2> buttons = LandingSpot::buttonBoxes();
+    const OwnLook look = ownLookOf(thing);
     float best = fromY, bestShare = -1.f;
-    if (auto y = freeHeightAt(thing, now, drawn, others, buttons, x, fromY, lowestY, best, bestShare))
+    if (auto y = freeHeightAt(thing, now, look, drawn, others, buttons, x, fromY, lowestY, best, bestShare))
         return {x, *y};
     const Vec2 fallback{x, best};
     // Nothing free in front: the nearest free spot to either side, inside the view.
@@ -582,7 +823,7 @@ Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float from
         for (float sx : {inside.x - d, inside.x + d}) {
             if (sx < view.min().x + side || sx > view.max().x - side) continue;
             float unusedBest = fromY, unusedShare = -1.f;
-            if (auto y = freeHeightAt(thing, now, drawn, others, buttons, sx, fromY, lowestY, unusedBest, unusedShare))
+            if (auto y = freeHeightAt(thing, now, look, drawn, others, buttons, sx, fromY, lowestY, unusedBest, unusedShare))
                 return {sx, *y};
         }
     }
@@ -592,11 +833,11 @@ Vec2 LandingSpot::searchFloorSpot(const Interactable& thing, float x, float from
     const float highestY = view.max().y;
     if (!(fromY < highestY)) return fallback;
     const Surroundings back = surroundings(thing.gameObject(), standingRange(thing, now, x0, x1, fromY, highestY));
-    if (auto y = freeHeightBehind(thing, now, back.drawn, back.others, buttons, x, fromY, highestY)) return {x, *y};
+    if (auto y = freeHeightBehind(thing, now, look, back.drawn, back.others, buttons, x, fromY, highestY)) return {x, *y};
     for (float d = kSideSearchStep; d <= kSideSearchReach + 1e-4f; d += kSideSearchStep) {
         for (float sx : {inside.x - d, inside.x + d}) {
             if (sx < view.min().x + side || sx > view.max().x - side) continue;
-            if (auto y = freeHeightBehind(thing, now, back.drawn, back.others, buttons, sx, fromY, highestY))
+            if (auto y = freeHeightBehind(thing, now, look, back.drawn, back.others, buttons, sx, fromY, highestY))
                 return {sx, *y};
         }
     }
@@ -623,10 +864,11 @@ Vec2 searchAreaSpotFor(const Interactable& thing, const Picture& now, const Boun
     const Surroundings around = surroundings(thing.gameObject(), range);
     const BoxGrid<Drawn>& drawn = around.drawn;
     const BoxGrid<Other>& others = around.others;
+    const OwnLook look = ownLookOf(thing);
     auto freeAt = [&](Vec2 spot) {
         const Drawn me = movedTo(thing, now, spot);
-        return uncoveredShare(me.box, me.key, me.carried, drawn, nullptr) >= LandingSpot::kLandingShare &&
-               !hidesAnother(withItsTop(me, now), others, drawn);
+        return seenShare(me, now, look, drawn) >= LandingSpot::kLandingShare &&
+               !hidesAnother(coverOf(me, now, look), others, drawn);
     };
     if (freeAt(at)) return at;
     // The spots of a grid over the area, nearest first.

@@ -57,6 +57,8 @@ public:
     // Its own depth rule's order standing at `at`: in front of all of the
     // thing standing just behind it there, else by its height.
     int floorOrderAt(Vec3 at) const override;
+    // An arm swung behind the body is drawn one below the lowest picture.
+    int orderDipWhileMoving() const override { return 1; }
 
 private:
     // The person's own depth rule on the floor: in front of the neighbour

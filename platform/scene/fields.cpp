@@ -197,7 +197,7 @@ void readField(JsonView v, int& out, LoadContext& ctx) {
             }
             if (ok) {
                 int* target = &out;
-                ctx.deferDepthOrder(offset, [target](int v) { *target = v; });
+                ctx.deferDepthOrder(offset, rest.empty(), [target](int v) { *target = v; });
                 return;
             }
         }

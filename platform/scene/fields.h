@@ -70,8 +70,10 @@ public:
     virtual void deferSelection(JsonView selector, std::function<void(const std::vector<GameObject*>&)> apply) = 0;
     // A draw order taken from the depth rule ("depth", "depth+2"): `apply`
     // gets the order the rule gives the thing where it stands, plus `offset`.
-    // Worked out once the scene (or the copy) is built and placed.
-    virtual void deferDepthOrder(int offset, std::function<void(int)> apply) = 0;
+    // Worked out once the scene (or the copy) is built and placed. `plain`:
+    // written "depth" itself, the object stands on the floor and the parts
+    // below it count from it; "depth+0" is a part like "depth+1".
+    virtual void deferDepthOrder(int offset, bool plain, std::function<void(int)> apply) = 0;
 };
 
 // Whether a value is a list selector: {"childrenOf": ...}.

@@ -277,7 +277,8 @@ GameObject* walkPath(const std::string& path, GameObject* from, const std::funct
 
 // "depth+N" counts from the object that stands on the floor: the nearest one
 // at or above it whose own draw order is plain "depth" (a table's legs count
-// from the table), else the object itself.
+// from the table, a seated person's arms from her chair), else the object
+// itself. "depth+0" is a part's, not a plain "depth".
 const GameObject& depthAnchor(const GameObject& g, const std::set<const GameObject*>& plain) {
     for (const Transform* t = &g.transform(); t; t = t->parent())
         if (plain.contains(&t->gameObject())) return t->gameObject();
@@ -296,7 +297,7 @@ template <class Order, class OnError>
 void applyDepthOrders(std::vector<Order>& orders, const std::vector<GameObject*>& roots, OnError onError) {
     std::set<const GameObject*> plain;
     for (auto& o : orders)
-        if (o.offset == 0 && o.thing) plain.insert(o.thing.get());
+        if (o.plain && o.thing) plain.insert(o.thing.get());
     for (auto& o : orders) {
         GameObject* g = o.thing.get();
         if (!g) continue;
@@ -336,15 +337,16 @@ public:
         GameObject* parent = resolve(sel["childrenOf"]);
         apply(pickChildren(*parent, sel));
     }
-    void deferDepthOrder(int offset, std::function<void(int)> apply) override {
+    void deferDepthOrder(int offset, bool plain, std::function<void(int)> apply) override {
         if (!thing) throw FieldError{"\"depth\" is only for a component's draw order"};
-        depthOrders.push_back({Ref<GameObject>(thing), offset, std::move(apply), label});
+        depthOrders.push_back({Ref<GameObject>(thing), offset, plain, std::move(apply), label});
     }
     GameObject* thing = nullptr;
     std::string label;
     struct DepthOrder {
         Ref<GameObject> thing;
         int offset;
+        bool plain;
         std::function<void(int)> apply;
         std::string label;
     };
@@ -483,13 +485,13 @@ public:
         deferred_.push_back(std::move(d));
     }
 
-    void deferDepthOrder(int offset, std::function<void(int)> apply) override {
+    void deferDepthOrder(int offset, bool plain, std::function<void(int)> apply) override {
         if (scope_ && !lateAnchor_) {
             late_ = true;  // a copy stands elsewhere than its template
             return;
         }
         if (!currentObject_) where_.fail("\"depth\" is only for a component's draw order");
-        depthOrders_.push_back({Ref<GameObject>(currentObject_), offset, std::move(apply), where_});
+        depthOrders_.push_back({Ref<GameObject>(currentObject_), offset, plain, std::move(apply), where_});
     }
 
 private:
@@ -504,6 +506,7 @@ private:
     struct DepthOrder {
         Ref<GameObject> thing;
         int offset;
+        bool plain;
         std::function<void(int)> apply;
         Where where;
     };

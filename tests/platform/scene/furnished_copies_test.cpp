@@ -313,7 +313,9 @@ TEST_F(DepthValuesTest, DrawOrdersAndSizesComeFromTheDepthRule) {
        "components": [{"type": "TestLists", "order": 7}]},
       {"name": "Kept", "scale": 0.5, "components": [{"type": "TestLists", "order": 12}]},
       {"name": "Table", "position": [0, -1], "components": [{"type": "TestLists", "order": "depth"}], "children": [
-        {"name": "Leg", "position": [0, -1], "components": [{"type": "TestLists", "order": "depth-2"}]}]})",
+        {"name": "Leg", "position": [0, -1], "components": [{"type": "TestLists", "order": "depth-2"}]},
+        {"name": "Rail", "position": [0, -1], "components": [{"type": "TestLists", "order": "depth+0"}], "children": [
+          {"name": "Peg", "position": [0, -1], "components": [{"type": "TestLists", "order": "depth+1"}]}]}]})",
                              R"("Ball": {"scale": "depth", "components": [{"type": "TestLists", "order": "depth-1"}]})"));
     ASSERT_TRUE(r.ok) << r.error;
     // World height -2: order 200, size 1.2; the bow draws two above the toy.
@@ -330,6 +332,9 @@ TEST_F(DepthValuesTest, DrawOrdersAndSizesComeFromTheDepthRule) {
     // A part counts from the object above it that stands on the floor (its legs stay under the table).
     EXPECT_EQ(get("Table").getComponent<TestLists>()->order, 100);
     EXPECT_EQ(get("Table/Leg").getComponent<TestLists>()->order, 98);
+    // "depth+0" is a part's order, not one that stands on the floor: what hangs below it counts from the table too.
+    EXPECT_EQ(get("Table/Rail").getComponent<TestLists>()->order, 100);
+    EXPECT_EQ(get("Table/Rail/Peg").getComponent<TestLists>()->order, 101);
 
     // A copy made by code takes the rule where it is made.
     GameObject* made = world().instantiate(*world().findTemplate("Ball"), Vec3(0, -2, 0), Quat());

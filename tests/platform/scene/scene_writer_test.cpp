@@ -36,7 +36,7 @@ struct NoReferences : LoadContext, SaveContext {
     void deferSelection(JsonView, std::function<void(const std::vector<GameObject*>&)>) override {
         throw FieldError{"no references here"};
     }
-    void deferDepthOrder(int, std::function<void(int)>) override { throw FieldError{"no depth rule here"}; }
+    void deferDepthOrder(int, bool, std::function<void(int)>) override { throw FieldError{"no depth rule here"}; }
     std::string reference(const GameObject&, size_t) override { throw FieldError{"no references here"}; }
 };
 
