@@ -210,8 +210,22 @@ void Interactable::GlideHome() {
         if (!self) return;
         const bool toFloor = self->homePlace().toFloor;
         self->ResetMe();
-        if (!toFloor) settleLater(self);  // the floor's landing settles it
+        if (toFloor || self->stepOutAtHome()) return;  // the floor's landing settles it
+        settleLater(self);
     });
+}
+
+bool Interactable::stepOutAtHome() {
+    if (areaOfPoint(transform().parent())) return false;  // a point's own place
+    const Vec3 here = transform().position();
+    bool onFloor = false;
+    for (Collider2D* c : Physics2D::overlapCircleAll(here.xy(), kGroundTouchRadius))
+        onFloor = onFloor || c->gameObject().compareTag("Ground");
+    if (!onFloor) return false;
+    const Vec2 spot = LandingSpot::searchFloorSpot(*this, here.x, here.y, LandingSpot::lowestReachableY());
+    if (spot == here.xy()) return false;
+    SettleOnFloorHere();
+    return true;
 }
 
 void Interactable::StartAction() { OnTouchDown.invoke(); }
@@ -509,7 +523,9 @@ void Interactable::PlaceOnPoint(PlacingObjectData& area, int k, bool below) {
         // reappears at its set-up place.
         transform().setLocalScale(carried);
         Tween::scale(transform(), 0.f, kGlideSeconds).onComplete([self] {
-            if (self) self->ResetMe();
+            if (!self) return;
+            self->ResetMe();
+            self->stepOutAtHome();
         });
         if (!below) return;  // not remembered
     }

@@ -151,6 +151,10 @@ private:
     Home homePlace() const;
     // The glide of GlideHome; a pick-up or a scene change ends it.
     TweenHandle homeGlide_;
+    // Back at a set-up place on the open floor, where another thing may have
+    // been let go meanwhile: it steps out in front of what it would hide, or
+    // what would hide it, as a thing let go there does. Whether it steps.
+    bool stepOutAtHome();
     void playOn(GameObject& holder, const AnimationClipPtr& clip) const;
 
     float boundsArea = 0.25f;

@@ -419,6 +419,34 @@ TEST(DropPlacementCases, AThingLetGoBehindTheChairLandsInFrontOfItSeenAndPickabl
     }
 }
 
+// The crutch glides home after a refused drop, where an ice pack was let go
+// while it was away: it steps out in front rather than lie over the ice pack
+// (monkey seed 751: the ice pack 26 % seen under the crutch come home).
+TEST(DropPlacementCases, AThingComingHomeWhereAnotherNowLiesStepsOutInFrontOfIt) {
+    Scenario s;
+    ASSERT_TRUE(s.loadScene("5. Hospital Scene"));
+    s.run(1.5f);
+    auto& crutch = *s.get("Room/Crutch").getComponent<Interactable>();
+    auto& ice = *s.get("Room/Ice Pack").getComponent<Interactable>();
+    const Vec3 home = crutch.transform().position();
+    s.lookAt(home.x - 3);
+    s.drag(home + Vec3(0, 0.3f, 0), Vec3(home.x - 4, -3.4f, 0), 20);
+    s.run(1.f);
+    ASSERT_GT(Vec3::distance(crutch.transform().position(), home), 1.f) << "the crutch was taken away";
+    s.drag(ice.transform().position(), home + Vec3(0.3f, 0.1f, 0), 20);  // just behind its place
+    s.run(1.f);
+    ASSERT_LT(Vec3::distance(ice.transform().position(), home), 0.5f) << "the ice pack lies at the crutch's place";
+
+    crutch.GlideHome();  // as a refused drop sends it
+    s.step(2);
+    ASSERT_TRUE(crutch.isGlidingHome());
+    s.run(2.f);
+    const Vec3 crutchAt = crutch.transform().position(), iceAt = ice.transform().position();
+    EXPECT_GE(LandingSpot::visibleShare(ice, iceAt), LandingSpot::kMinVisibleShare) << "the ice pack under the crutch";
+    EXPECT_GE(LandingSpot::visibleShare(crutch, crutchAt), LandingSpot::kMinVisibleShare);
+    EXPECT_EQ(crutch.getComponent<SpriteRenderer>()->sortingLayerName, "Default");
+}
+
 TEST(DropPlacementCases, ADropBelowTheReachOfAFingerOrOutsideTheViewIsADropAtTheNearestPointInside) {
     const Bounds2 view(Vec3(0, 0, 0), Vec3(5.f * 1280.f / 723.f, 5, 0));
     struct Case {
