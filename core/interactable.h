@@ -98,6 +98,13 @@ public:
 
     // The recorded set-up, for tests and the state saver.
     Transform* initialParent() const { return initParent.get(); }
+    // Where ResetMe would put the thing now: its set-up parent, or the
+    // nearest free point of that area when another thing holds its own; none
+    // when every point there is taken (it would go down onto the floor).
+    Transform* homeParentNow() const {
+        const Home home = homePlace();
+        return home.toFloor ? nullptr : home.parent;
+    }
     int initialSortingOrder() const { return initSortingOrder; }
     bool initialAllowToDrag() const { return initAllowToDrag; }
     float dropTestWidth() const { return boundsArea; }

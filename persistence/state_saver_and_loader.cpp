@@ -271,6 +271,18 @@ void StateSaverAndLoader::recordAtHome(const Interactable& item, MyLevelData& d,
     d.arrayOfActiveStatus[i] = item.gameObject().activeSelf();
 }
 
+void StateSaverAndLoader::recordOnTheFloor(const Interactable& item, MyLevelData& d, int i) const {
+    const Vec3 at = item.transform().position();
+    d.arrayOfPositionsX[i] = at.x;
+    d.arrayOfPositionsY[i] = at.y;
+    d.arrayOfPositionsZ[i] = 0;
+    d.arrayOfLocalScaleX[i] = ItemMover::instance ? ItemMover::instance->scaleForHeight(at.y) : item.originalScale.x;
+    d.arrayOfBaseSortingOrder[i] = item.floorOrderAt(at);
+    d.arrayOfSortingLayerName[i] = "Default";
+    d.arrayOfIsAllowToDrag[i] = item.initialAllowToDrag();
+    d.arrayOfActiveStatus[i] = item.gameObject().activeSelf();
+}
+
 MyLevelData StateSaverAndLoader::recordAsLeaving() const {
     const int n = int(arrayOfObjectStateToSave.size());
     const int a = int(arrayOfAllObjects.size());
@@ -288,14 +300,23 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
     // it: back at its set-up place (the game may end before it lands). So is
     // one gliding back there after a refused drop.
     const Interactable* held = ItemMover::selectedItem ? ItemMover::selectedItem->getComponent<Interactable>() : nullptr;
-    std::unordered_map<const Transform*, const Interactable*> goingHome;
-    if (held) goingHome[&held->transform()] = held;
+    // Its home is where ResetMe would put it now: another free point of its
+    // area when another thing holds its own, never on that thing. When every
+    // point there is taken it is recorded where it is, on the floor's rule.
+    std::unordered_map<const Transform*, const Transform*> goingHome;  // the thing, its parent at home
+    std::unordered_set<const Interactable*> homeless;
+    auto goHome = [&](const Interactable& item) {
+        if (const Transform* home = item.homeParentNow()) goingHome[&item.transform()] = home;
+        else homeless.insert(&item);
+    };
+    if (held) goHome(*held);
     for (const Ref<Interactable>& item : arrayOfObjectStateToSave)
-        if (item && item->isGlidingHome()) goingHome[&item->transform()] = item.get();
+        if (item && item->isGlidingHome()) goHome(*item);
     for (int k = 0; k < a; ++k) {
         const Transform* t = arrayOfAllObjects[k].get();
         const Transform* parent = t ? t->parent() : nullptr;
-        if (auto home = goingHome.find(t); t && home != goingHome.end()) parent = home->second->initialParent();
+        if (auto home = goingHome.find(t); t && home != goingHome.end()) parent = home->second;
+        if (!homeless.empty() && t && homeless.count(t->gameObject().getComponent<Interactable>())) parent = nullptr;
         d.arrayOfStructure[k] = {indexOf(t), t ? indexOf(parent) : -1};
     }
 
@@ -309,6 +330,10 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
         if (!item) continue;
         if (goingHome.count(&item->transform())) {
             recordAtHome(*item, d, i);
+            continue;
+        }
+        if (homeless.count(item)) {
+            recordOnTheFloor(*item, d, i);
             continue;
         }
         RestingPose pose = restingPose(item->transform(), hints, tweens);

@@ -81,6 +81,8 @@ public:
     static const CharacterBarController* standingInBar(const Interactable& item);
     // A thing held by a finger, recorded at its set-up place.
     void recordAtHome(const Interactable& item, MyLevelData& d, int i) const;
+    // At the root where it is now, as a thing on the open floor there is drawn.
+    void recordOnTheFloor(const Interactable& item, MyLevelData& d, int i) const;
     MyLevelData recordAsLeaving() const;
 
     // The restore: waits a second, then puts the saved record back.

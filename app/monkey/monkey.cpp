@@ -36,8 +36,10 @@ constexpr float kFrame = 1.f / 60.f;
 // Frames of play between two checks, and the rest before each.
 constexpr long long kCheckEvery = 300;
 constexpr int kSettleFrames = 60;
-// Rests more before the last check while each one began a scene.
-constexpr int kLastRests = 3;
+// Rests more before a check while each one began a scene (coming back from
+// the background: a loading screen, the street, another loading screen and
+// the building, one after the other).
+constexpr int kLastRests = 8;
 // Things pressed by each check to see that they are taken up.
 constexpr int kPicksPerCheck = 2;
 // A scene may hold this many more objects on a later visit than on its
@@ -198,22 +200,29 @@ MonkeyReport Monkey::run() {
     const long long limit = static_cast<long long>(plan_.seconds * 60);
     while (report_.frames < limit && report_.ok()) {
         if (sceneChanged_ || sinceCheck_ >= kCheckEvery) {
-            if (!play(RandomChild::rest(kSettleFrames))) break;
-            checkAtRest();
+            bool settled = false;
+            if (!restBeforeCheck(settled)) break;
+            if (settled) checkAtRest();
             continue;
         }
         if (!play(child_.nextAnywhere(view()))) break;
     }
-    // The last check, at rest: a scene begun during a rest (a loading
-    // screen leading on) has not started yet, so it rests as well first.
-    bool rested = !report_.closed && report_.ok() && play(RandomChild::rest(kSettleFrames));
-    for (int more = 0; rested && sceneChanged_ && more < kLastRests; ++more) {
-        sceneChanged_ = false;
-        rested = play(RandomChild::rest(kSettleFrames));
-    }
-    if (rested) checkAtRest();
+    // The last check, at rest.
+    bool settled = false;
+    if (!report_.closed && report_.ok() && restBeforeCheck(settled) && settled) checkAtRest();
     if (report_.ok()) checkErrorsAndLinks();
     return report_;
+}
+
+bool Monkey::restBeforeCheck(bool& settled) {
+    sceneChanged_ = false;
+    if (!play(RandomChild::rest(kSettleFrames))) return false;
+    for (int more = 0; sceneChanged_ && more < kLastRests; ++more) {
+        sceneChanged_ = false;
+        if (!play(RandomChild::rest(kSettleFrames))) return false;
+    }
+    settled = !sceneChanged_;
+    return true;
 }
 
 void Monkey::checkAtRest() {

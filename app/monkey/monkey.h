@@ -89,6 +89,11 @@ private:
     // False when the game was asked to end.
     bool play(const std::string& gesture);
     void frame();
+    // Rests before a check; a rest that began a scene (a loading screen
+    // leading on) is followed by another, so that no check looks at a scene
+    // before its first frame has laid it out. False when the play ended;
+    // `settled` false when scenes still began after kLastRests more rests.
+    bool restBeforeCheck(bool& settled);
     void checkAtRest();
     void checkErrorsAndLinks();
     void checkNothingHeld();

@@ -117,5 +117,35 @@ INSTANTIATE_TEST_SUITE_P(SavedLayers, ThingLeftOnItsWay,
                                            LeftOnTheWay{"gliding home", {3, -4.5f, 0}, true}),
                          [](const auto& info) { return info.param.home ? "GlidingHome" : "FallingToTheFloor"; });
 
+// Sam is in a finger when the child leaves the dentist, and his seat has
+// been taken meanwhile: he is saved where a refused drop would put him, not
+// on Nia's lap (found by the monkey: two on one chair after a visit).
+TEST(SavedPlaces, AThingInAFingerWhoseSeatWasTakenIsNotSavedOntoTheOtherThing) {
+    Scenario s;
+    ASSERT_TRUE(s.loadScene("6. DentalOffice Scene"));
+    s.run(1.f);
+    const std::string seat = "Room/Chair B/Seat/Seat Point";
+    GameObject& sam = s.get(seat + "/Sam");
+    s.lookAt(3.f);
+    s.fingerDown(sam.transform().position() + Vec3(0, 0.8f, 0));
+    s.step(2);
+    s.fingerMove(Vec3(0, 0, 0));
+    s.step(2);
+    ASSERT_EQ(ItemMover::selectedItem.get(), &sam) << "Sam is in the finger";
+    // Nia moves over from the other chair meanwhile.
+    s.get("Room/Chair A/Seat/Seat Point/Nia").transform().setParent(&s.get(seat).transform(), false);
+    StateSaverAndLoader::instance->SaveTheState();
+    ASSERT_TRUE(SaveFileStore::flush());
+    s.fingerUp();
+
+    ASSERT_TRUE(s.loadScene("6. DentalOffice Scene"));
+    s.run(1.5f);
+    EXPECT_EQ(s.get(seat).transform().childCount(), 1u) << "one on the seat";
+    GameObject* back = s.find("Sam");
+    if (!back) back = s.find("Room/Sam");
+    for (Transform* t = back ? &back->transform() : nullptr; t; t = t->parent())
+        EXPECT_NE(t, &s.get(seat).transform()) << "Sam came back on Nia's seat";
+}
+
 }  // namespace
 }  // namespace pb::test
