@@ -79,6 +79,9 @@ struct Other {
     Bounds2 box;
     Picture now;
     OwnLook look;
+    // How much of it shows before the landing thing comes, worked out once
+    // per decision when first asked (negative until then).
+    mutable float seenBefore = -1.f;
 };
 
 // The still renderers and the other things by where they lie, for looking
@@ -648,8 +651,8 @@ bool hidesAnother(const Drawn& me, const BoxGrid<Other>& others, const BoxGrid<D
     return others.anyNear(me.box, [&](const Other& o) {
         if (!(o.key < me.key) || !o.box.intersects(me.box)) return false;
         const Drawn stands{o.key, o.box, o.carried};
-        const float before = seenShare(stands, o.now, o.look, drawn);
-        if (before < LandingSpot::kMinVisibleShare) return false;  // hidden already, not by this one
+        if (o.seenBefore < 0) o.seenBefore = seenShare(stands, o.now, o.look, drawn);
+        if (o.seenBefore < LandingSpot::kMinVisibleShare) return false;  // hidden already, not by this one
         return seenShare(stands, o.now, o.look, drawn, &me) < LandingSpot::kLandingShare;
     });
 }
