@@ -57,20 +57,26 @@ TEST(PeopleLanding, ChildrenSeatedWhenTheRoomOpensAreDrawnAsIfSeatedThere) {
     }
 }
 
+// The dentist's room, with Dr Eli carried by his chest and let go with his
+// feet at `feet`.
+CharacterManager* doctorLetGoAt(Scenario& s, Vec3 feet) {
+    EXPECT_TRUE(s.loadFile("content/scenes/dentist.json"));
+    s.run(1.f);
+    GameObject& eli = s.get("Room/Dr Eli");
+    s.lookAt(3.f);
+    s.drag(eli.transform().position() + Vec3(0, 1.f, 0), feet + Vec3(0, 1.f, 0), 30);
+    s.run(1.5f);
+    return eli.getComponent<CharacterManager>();
+}
+
 // The dentist let go just behind the waiting chair where Sam sits: he must
 // not stand where the chair and Sam hide him (nor, stepped forward, hide
 // Sam), now or when his arm swings behind his body or Sam is seated again
 // (monkey seed 700: the dentist stood 36 % seen behind the chair).
 TEST(PeopleLanding, ADoctorLetGoBehindASeatedChildStandsWhereBothAreSeen) {
     Scenario s;
-    ASSERT_TRUE(s.loadFile("content/scenes/dentist.json"));
-    s.run(1.f);
-    GameObject& eli = s.get("Dr Eli");
+    CharacterManager* doctor = doctorLetGoAt(s, {3.04f, -1.66f, 0});
     GameObject& sam = s.get("Room/Chair B/Seat/Seat Point/Sam");
-    s.lookAt(3.f);
-    s.drag(eli.transform().position() + Vec3(0, 1.f, 0), Vec3(3.04f, -1.66f + 1.f, 0), 30);
-    s.run(1.5f);
-    auto* doctor = eli.getComponent<CharacterManager>();
     auto* child = sam.getComponent<CharacterManager>();
     ASSERT_TRUE(doctor && child);
     auto seen = [&](const Interactable& who, const char* when) { expectSeen(s, who, when); };
@@ -91,15 +97,11 @@ TEST(PeopleLanding, ADoctorLetGoBehindASeatedChildStandsWhereBothAreSeen) {
 // it seen (monkey seed 713: Mia's wave covered the crutch behind her).
 TEST(PeopleLanding, AThingLetGoWhereAPersonWavesLandsOutOfTheWave) {
     Scenario s;
-    ASSERT_TRUE(s.loadFile("content/scenes/dentist.json"));
-    s.run(1.f);
-    GameObject& eli = s.get("Room/Dr Eli");
-    s.lookAt(3.f);
-    s.drag(eli.transform().position() + Vec3(0, 1.f, 0), Vec3(3.5f, -3.3f + 1.f, 0), 30);
-    s.run(1.5f);
-    auto* doctor = eli.getComponent<CharacterManager>();
+    CharacterManager* doctor = doctorLetGoAt(s, {3.5f, -3.3f, 0});
+    ASSERT_TRUE(doctor);
+    GameObject& eli = doctor->gameObject();
     auto* wave = eli.getComponent<Animator>();
-    ASSERT_TRUE(doctor && wave);
+    ASSERT_TRUE(wave);
     Transform* hand = eli.transform().find("Bones/Spine/RightArm_3/RightHand");
     ASSERT_TRUE(hand);
     wave->play("Person_Wave");
