@@ -304,10 +304,10 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
     // area when another thing holds its own, never on that thing. When every
     // point there is taken it is recorded where it is, on the floor's rule.
     std::unordered_map<const Transform*, const Transform*> goingHome;  // the thing, its parent at home
-    std::unordered_set<const Interactable*> homeless;
+    std::unordered_set<const Transform*> homeless;
     auto goHome = [&](const Interactable& item) {
         if (const Transform* home = item.homeParentNow()) goingHome[&item.transform()] = home;
-        else homeless.insert(&item);
+        else homeless.insert(&item.transform());
     };
     if (held) goHome(*held);
     for (const Ref<Interactable>& item : arrayOfObjectStateToSave)
@@ -316,7 +316,7 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
         const Transform* t = arrayOfAllObjects[k].get();
         const Transform* parent = t ? t->parent() : nullptr;
         if (auto home = goingHome.find(t); t && home != goingHome.end()) parent = home->second;
-        if (!homeless.empty() && t && homeless.count(t->gameObject().getComponent<Interactable>())) parent = nullptr;
+        if (homeless.count(t)) parent = nullptr;
         d.arrayOfStructure[k] = {indexOf(t), t ? indexOf(parent) : -1};
     }
 
@@ -332,7 +332,7 @@ MyLevelData StateSaverAndLoader::recordAsLeaving() const {
             recordAtHome(*item, d, i);
             continue;
         }
-        if (homeless.count(item)) {
+        if (homeless.count(&item->transform())) {
             recordOnTheFloor(*item, d, i);
             continue;
         }
